@@ -48,6 +48,13 @@ uint64_t FileSize(const std::string& Path) {
     return ::stat(Path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
+// What a converter left at Path.
+TLeft LeftAt(const std::string& Path) {
+    struct stat st {};
+    if (::lstat(Path.c_str(), &st) != 0) return TLeft::Nothing;
+    return S_ISREG(st.st_mode) && st.st_size == 0 ? TLeft::Empty : TLeft::Something;
+}
+
 std::string FolderOf(const std::string& Path) {
     size_t slash = Path.rfind('/');
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : Path.substr(0, slash);
@@ -285,34 +292,46 @@ void TBatchRun::StepFailed(const std::string& Step, const std::string& Why) {
 
 // Why the converter's step failed, in the user's words: looked at before
 // anything of the step is removed, since its partial output holds the room.
-// Missing names the file the converter was to write when it is not there.
-// Empty for a step the user stopped.
+// Left is what the converter left of its file File, when that tells. Empty
+// for a step the user stopped.
 std::string TBatchRun::FailureCause(const TProcessResult& R, const std::vector<std::string>& Folders,
-                                    const std::string& Raw, const std::string& Missing) {
+                                    const std::string& Raw, TLeft Left, const std::string& File) {
     // The user asked for it, and the question said what it costs.
     if (R.Stopped) return {};
     FConverterFailed = true;
+    std::string left = Left == TLeft::Nothing ? "the converter wrote no " + File
+                       : Left == TLeft::Empty ? "the converter wrote an empty " + File
+                                              : std::string();
     for (const std::string& f : Folders)
-        if (OutOfRoom(f, FileSize(Raw))) return "no space left in the folder " + f;
+        if (OutOfRoom(f, FileSize(Raw)))
+            return "no space left in the folder " + f + (left.empty() ? "" : " (" + left + ")");
     std::string status = R.ExitCode > 128 ? "the converter was ended by signal " + std::to_string(R.ExitCode - 128)
                                           : "the conversion ended with status " + std::to_string(R.ExitCode);
     // Status 1 is also the copy's when there was nothing to copy.
-    if (!Missing.empty()) return "the converter wrote no " + Missing + (R.ExitCode > 1 ? " (" + status + ")" : "");
+    int quiet = Left == TLeft::Nothing ? 1 : 0;
+    if (!left.empty()) return left + (R.ExitCode > quiet ? " (" + status + ")" : "");
     return status;
 }
 
-void TBatchRun::WriteChecksum(const std::string& Step, const std::string& Kind, const std::string& RawPath,
+bool TBatchRun::WriteChecksum(const std::string& Step, const std::string& Kind, const std::string& RawPath,
                               const std::string& Folder) {
-    if (!Used().md5Check) return;
+    if (!Used().md5Check) return true;
+    std::string output = ChecksumOutputName(Kind, RawPath), why;
     try {
         // Hashed first: a checksum file exists only for an output that was read whole.
         std::string text;
-        if (!ChecksumText(Kind, RawPath, Folder, std::time(nullptr), text)) return Error(kUnableToOpen);
-        FRecord.PlaceFile(JoinPath(Folder, ChecksumOutputName(Kind, RawPath) + ".md5"), text);
+        if (ChecksumText(Kind, RawPath, Folder, std::time(nullptr), text)) {
+            FRecord.PlaceFile(JoinPath(Folder, output + ".md5"), text);
+            return true;
+        }
+        Error(kUnableToOpen);
+        why = "the new " + output + " cannot be read for its checksum";
     } catch (const EInOutError& e) {
-        // The output is whole and stays; the other steps and files go on.
-        Fail(Step + ": " + e.Message);
+        why = e.Message;
     }
+    // A picture stands only beside the checksum that sums it: the older pair comes back.
+    StepFailed(Step, why + "; the new " + output + " is not kept");
+    return false;
 }
 
 void TBatchRun::ProcTIFF(const std::string& RawPath) {
@@ -345,15 +364,15 @@ void TBatchRun::ProcTIFF(const std::string& RawPath) {
     FStepName = step;
     TProcessResult r = Proc(ScriptPath(), true, FParameters.CreationFlags);
     if (!r.Started) return StepFailed(step, {});
-    if (r.ExitCode != 0 || r.Stopped) {
-        // The copy has made its file by then, so only the converter's own file tells.
-        bool none = !PathExists(intermediate);
-        return StepFailed(step, FailureCause(r, folders, raw, none ? ExtractFileName(intermediate) : std::string()));
-    }
+    // The copy has made its file by then, so only the converter's own file
+    // tells; once it is gone, its copy does. An empty picture is no output.
+    TLeft left = r.ExitCode != 0 || r.Stopped ? LeftAt(intermediate) : LeftAt(copy);
+    if (r.ExitCode != 0 || r.Stopped || left == TLeft::Empty)
+        return StepFailed(step, FailureCause(r, folders, raw, left, ExtractFileName(intermediate)));
     // The copy is whole: it takes the output's name now.
     if (std::string why = FRecord.PlaceCopy(); !why.empty()) return StepFailed(step, why);
+    if (!WriteChecksum(step, "TIFF", raw, folder)) return;
     FWritten.Add(target);
-    WriteChecksum(step, "TIFF", raw, folder);
     FRecord.Commit();
     TellRecord();
 }
@@ -385,12 +404,14 @@ void TBatchRun::ProcDNG(const std::string& RawPath) {
     TProcessResult r = Proc(ScriptPath(), true, FParameters.CreationFlags);
     if (!r.Started) return StepFailed(step, {});
     std::string output = FindOutput(folder, name);
-    std::string missing = output.empty() ? name + " into " + folder : std::string();
-    if (r.ExitCode != 0 || r.Stopped || output.empty())
-        return StepFailed(step, FailureCause(r, {folder}, raw, missing));
+    // An empty picture is no output.
+    TLeft left = output.empty() ? TLeft::Nothing : LeftAt(output);
+    if (r.ExitCode != 0 || r.Stopped || left != TLeft::Something)
+        return StepFailed(step, FailureCause(r, {folder}, raw, left,
+                                             (output.empty() ? name : ExtractFileName(output)) + " into " + folder));
     if (std::string why = FRecord.Adopt(output); !why.empty()) return StepFailed(step, why);
+    if (!WriteChecksum(step, "DNG", raw, folder)) return;
     FWritten.Add(output);
-    WriteChecksum(step, "DNG", raw, folder);
     FRecord.Commit();
     TellRecord();
 }

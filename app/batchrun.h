@@ -8,9 +8,11 @@
 // any name or link that reaches it, nor an output an earlier step of the run
 // wrote: such a step is refused. An older output of a step waits aside until
 // the new one is whole and comes back when the step fails, is stopped or dies
-// with the program (TStepRecord). A step that fails removes what it made, and a
-// failing step (a checksum file too) is listed with its cause and the run goes
-// on; only a script that cannot be written ends the run.
+// with the program (TStepRecord). A converter that leaves an empty file has
+// failed, and so has a step whose checksum file cannot be written: a picture
+// never stands beside a checksum that does not sum it. A step that fails
+// removes what it made, is listed with its cause, and the run goes on; only a
+// script that cannot be written ends the run.
 
 #include "app/commandlines.h"
 #include "app/filenames.h"
@@ -24,6 +26,9 @@
 #include <vector>
 
 namespace tess {
+
+// What a converter left of its file: nothing, an empty file, or one with something in it.
+enum class TLeft { Nothing, Empty, Something };
 
 // Moves one file to the recycle bin; false when it does not exist or stays.
 using TRecycleFile = std::function<bool(const std::string& Path)>;
@@ -137,8 +142,8 @@ private:
     void TellRecord();
     void StepFailed(const std::string& Step, const std::string& Why);
     std::string FailureCause(const TProcessResult& R, const std::vector<std::string>& Folders, const std::string& Raw,
-                             const std::string& Missing);
-    void WriteChecksum(const std::string& Step, const std::string& Kind, const std::string& RawPath,
+                             TLeft Left, const std::string& File);
+    bool WriteChecksum(const std::string& Step, const std::string& Kind, const std::string& RawPath,
                        const std::string& Folder);
     void Convert(const std::function<void()>& Steps);
     void DNGCheckClick();

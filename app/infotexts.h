@@ -1,18 +1,21 @@
 #pragma once
 // The main window's fixed texts: what each "Info" button explains, the question
 // asked when the DNG converter is missing, and the web addresses they name.
-// The addresses are neutral placeholders; a packager puts the real ones here.
+// The converter's page and the two articles are real public addresses; the
+// update check's are placeholders until the program has a site of its own.
 
 #include <array>
 #include <string_view>
 
 namespace tess {
 
-// Where the DNG converter can be downloaded, and the two articles the checksum
-// text points to.
-inline constexpr std::string_view kConverterMakerURL = "https://dng-converter.example.org";
-inline constexpr std::string_view kFileVerificationURL = "https://encyclopedia.example.org/wiki/File_verification";
-inline constexpr std::string_view kChecksumURL = "https://encyclopedia.example.org/wiki/Checksum";
+// Where the DNG converter's maker offers it for download, and the two
+// encyclopedia articles the checksum text points to. The texts below spell
+// them out; a test holds them to these.
+inline constexpr std::string_view kConverterMakerURL =
+    "https://helpx.adobe.com/camera-raw/using/adobe-dng-converter.html";
+inline constexpr std::string_view kFileVerificationURL = "https://en.wikipedia.org/wiki/File_verification";
+inline constexpr std::string_view kChecksumURL = "https://en.wikipedia.org/wiki/Checksum";
 // The update-information file the update check reads, and the release page.
 inline constexpr std::string_view kUpdateInfoURL = "https://updates.example.org/tessarine/update.txt";
 inline constexpr std::string_view kSoftwareURL = "https://updates.example.org/tessarine/";
@@ -24,10 +27,46 @@ inline constexpr std::string_view kVersionDate = "10/22/2012";
 inline constexpr std::string_view kConverterNotFoundQuestion =
     "Adobe DNG Converter NOT found on this computer. Due to licencing issues, you need to install it separately. "
     "It is required by the Tessarine in order for the DNG conversion to work. Please download it from "
-    "https://dng-converter.example.org website before attempting processing to DNG format.\r\n\n"
+    "https://helpx.adobe.com/camera-raw/using/adobe-dng-converter.html website before attempting processing to DNG "
+    "format.\r\n\n"
     "If ADC is already installed on this computer, do you want to find it now?";
 
 inline constexpr std::string_view kResetQuestion = "Do you want to reset all options to default?";
+
+// The label under the view for a file the image library refused to open: a
+// part of the library's reason, and what it means for the file in the words of
+// the person who picked it. The first row whose part the reason holds gives
+// the text; the library's own words stay in the label's hint.
+struct TRefusalText {
+    std::string_view Cause;
+    std::string_view Text;
+};
+
+inline constexpr std::string_view kTooLargeText = "the picture is larger than Tessarine can open.";
+inline constexpr std::string_view kClaimsMoreText =
+    "the file claims a far larger picture than it holds; it may be damaged or unsafe.";
+inline constexpr std::string_view kTooSlowText =
+    "opening this file would take far longer than a picture of its size should; it may be damaged or unsafe.";
+
+inline constexpr std::array<TRefusalText, 10> kRefusalTexts = {{
+    {"pixel limit", kTooLargeText},
+    {"larger than allowed", kTooLargeText},
+    {"image too large", kTooLargeText},
+    {"can fill", kClaimsMoreText},
+    {"than its data", kClaimsMoreText},
+    {"than their data", kClaimsMoreText},
+    {"file's data", kClaimsMoreText},
+    {"load's work", kTooSlowText},
+    {"more drawing", kTooSlowText},
+    {"load was refused", kTooSlowText},
+}};
+
+// The plain words for a reason of the image library; empty when it is no refusal.
+constexpr std::string_view RefusalText(std::string_view Reason) {
+    for (const TRefusalText& r : kRefusalTexts)
+        if (Reason.find(r.Cause) != std::string_view::npos) return r.Text;
+    return {};
+}
 
 // One "Info" button: its component name and the text it shows.
 struct TInfoText {
@@ -74,15 +113,15 @@ inline constexpr std::array<TInfoText, 14> kInfoTexts = {{
     {"KitGlassButton12",
      "Checksums are a mechanism to help verifying if the stored image files were not corrupted (changed). "
      "Tessarine produces so called hashes for the files (MD5). Read more at "
-     "https://encyclopedia.example.org/wiki/File_verification or "
-     "https://encyclopedia.example.org/wiki/Checksum.\r\n\n"
+     "https://en.wikipedia.org/wiki/File_verification or "
+     "https://en.wikipedia.org/wiki/Checksum.\r\n\n"
      "'Show Processing Details' opens a console that displays processing information for dcraw engine and DNG "
      "Converter."},
     {"KitGlassButton13",
      "If DNG option is unavailable, please use the Setup button to specify the Adobe DNG Converter path. You'd need "
      "the converter for DNG conversion to work.\r\n\n"
      "NOTE: Due to licensing issues, Adobe DNG Converter needs to be downloaded separately from "
-     "https://dng-converter.example.org website."},
+     "https://helpx.adobe.com/camera-raw/using/adobe-dng-converter.html website."},
 }};
 
 } // namespace tess

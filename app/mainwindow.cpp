@@ -14,6 +14,7 @@
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/dialogs.h"
+#include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/kernel/programpath.h"
 #include "platform/kernel/sharedmemory.h"
@@ -61,16 +62,23 @@ constexpr TColor kRed = 0x0000FF;
 
 constexpr int kFileTypeCameraRaw = 20;
 
-// The size label's text for a file the view could not show; short, for the
-// strip under the view is narrow.
-std::string UnreadableFileText(const std::string& Path, std::string Reason) {
+// What the label under the view says of a file the view could not show. A
+// refusal of the image library is told by what it means for the file; the
+// library's own words go to the hint.
+struct TUnreadable {
+    std::string Caption, Hint;
+};
+
+TUnreadable UnreadableFile(const std::string& Path, std::string Reason) {
     if (Reason.empty()) {
         struct stat st {};
         if (::stat(Path.c_str(), &st) != 0) Reason = std::strerror(errno);
         else if (st.st_size == 0) Reason = "the file is empty";
         else Reason = "damaged or unknown contents";
     }
-    return "Cannot read: " + Reason;
+    const std::string_view plain = RefusalText(Reason);
+    if (!plain.empty()) return {"Cannot read: " + std::string(plain), Reason};
+    return {"Cannot read: " + Reason, ""};
 }
 
 // The configuration folder's missing parents are made quietly; the working
@@ -122,7 +130,11 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     LinkFileControls();
 }
 
-TForm1::~TForm1() { UnhookIdle(); }
+TForm1::~TForm1() {
+    UnhookIdle();
+    // The strip is resized while the form's base part frees its controls.
+    if (Panels[5] != nullptr) Panels[5]->OnResize = nullptr;
+}
 
 void TForm1::UnhookIdle() {
     if (!std::exchange(FIdleHooked, false)) return;
@@ -574,8 +586,29 @@ void TForm1::FileListBox1Change(TObject*) {
     progr1->SetPosition(0);
     if (FileListBox1->GetItemIndex() >= 0) return;
     img1->Clear();
-    xy_Lbl->SetCaption("");
+    ShowViewLabel("", "");
     xy_Lbl->SetVisible(false);
+}
+
+void TForm1::ShowViewLabel(const std::string& Caption, const std::string& Hint) {
+    xy_Lbl->SetCaption(Caption);
+    xy_Lbl->Hint = Hint;
+    xy_Lbl->SetShowHint(!Hint.empty());
+    FitViewLabel();
+}
+
+void TForm1::FitViewLabel() {
+    TKitPanel* strip = Panels[5];
+    const int m = FViewLabelMargin;
+    const int w = std::max(1, strip->GetClientWidth() - 2 * m);
+    RECT r{0, 0, w, 0};
+    TMeasureCanvas measure(xy_Lbl->GetFont());
+    if (measure.Valid())
+        DrawText(measure.Canvas().GetHandle(), xy_Lbl->GetCaption().empty() ? " " : xy_Lbl->GetCaption(), &r,
+                 DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    const int h = std::max<int>(r.bottom, 1);
+    xy_Lbl->SetBounds(m, m / 2, w, h);
+    if (strip->GetHeight() != h + m) strip->SetHeight(h + m);
 }
 
 void TForm1::FileListBox1Click(TObject*) {
@@ -584,7 +617,7 @@ void TForm1::FileListBox1Click(TObject*) {
     progr2->SetPosition(0);
     progr2->SetVisible(true);
     std::string path = SelectedFile();
-    std::string failure;
+    TUnreadable failure;
     {
         // A load that raises still gives back the cursor and hides the progress.
         TScopeGuard restore([this, &failure] {
@@ -593,8 +626,8 @@ void TForm1::FileListBox1Click(TObject*) {
             // A preview decoded at a reduced scale still reports the picture's own size.
             const bool reduced = p.JPEG_SCALE_USED > 1 && p.ORIGINALWIDTH > 0 && p.ORIGINALHEIGHT > 0;
             const int w = reduced ? p.ORIGINALWIDTH : b->GetWidth(), h = reduced ? p.ORIGINALHEIGHT : b->GetHeight();
-            if (failure.empty()) xy_Lbl->SetCaption(std::to_string(w) + " x " + std::to_string(h) + " pixels");
-            else xy_Lbl->SetCaption(failure);
+            if (failure.Caption.empty()) ShowViewLabel(std::to_string(w) + " x " + std::to_string(h) + " pixels", "");
+            else ShowViewLabel(failure.Caption, failure.Hint);
             Screen->SetCursor(crDefault);
             progr2->SetVisible(false);
         });
@@ -611,12 +644,12 @@ void TForm1::FileListBox1Click(TObject*) {
             io->Params->HEIGHT = std::max(1, img1->GetClientHeight());
             try {
                 io->LoadFromFile(UTF8Decode(path));
-                if (io->Aborting) failure = UnreadableFileText(path, io->GetLoadFailReason());
+                if (io->Aborting) failure = UnreadableFile(path, io->GetLoadFailReason());
             } catch (const std::exception& e) {
-                failure = UnreadableFileText(path, e.what());
+                failure = UnreadableFile(path, e.what());
             }
             // Nothing of the last picture stays, nor a part of this one.
-            if (!failure.empty()) img1->Clear();
+            if (!failure.Caption.empty()) img1->Clear();
         }
     }
 }

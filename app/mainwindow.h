@@ -221,6 +221,11 @@ private:
     // The values of controls that have no event of their own (folders) into Options.
     void TakeFolders();
     void ShowRunState();
+    // The label under the view: its text, wrapped to the strip's width, and the
+    // library's own words in its hint (empty: none). The strip grows to show
+    // every line.
+    void ShowViewLabel(const std::string& Caption, const std::string& Hint);
+    void FitViewLabel();
     void SetRunControlsEnabled(bool Enabled);
     void RunGuarded(const std::function<void()>& Start);
     void OpenRawFolder(const std::string& Folder);
@@ -242,6 +247,7 @@ private:
     bool FOptionsLocked = false;    // a run is under way: no option control takes input
     bool FRawPluginPending = false; // the plug-in waits for the first idle or file
     bool FIdleHooked = false;       // the application's idle event is ours
+    int FViewLabelMargin = 4;       // around the label under the view
     void UnhookIdle();
 };
 

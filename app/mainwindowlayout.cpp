@@ -376,7 +376,13 @@ void TForm1::ArrangeControls() {
     FilterComboBox1->SetAlign(TAlign::alClient);
     Panels[5]->SetHeight(line + margin);
     Panels[5]->SetAlign(TAlign::alBottom);
-    xy_Lbl->SetBounds(margin, margin / 2, m.Width("00000 x 00000 pixels") + margin, line);
+    // The label wraps a long reason over as many lines as the strip's width needs.
+    FViewLabelMargin = margin;
+    xy_Lbl->SetAutoSize(false);
+    xy_Lbl->SetWordWrap(true);
+    xy_Lbl->SetShowAccelChar(false); // a file's name or reason may hold "&"
+    Panels[5]->OnResize = [this](TObject*) { FitViewLabel(); };
+    FitViewLabel();
     img1->SetAlign(TAlign::alClient);
     KitPanel8->SetWidth(panelW);
     KitPanel8->SetAlign(TAlign::alLeft);

@@ -30,6 +30,8 @@ constexpr const char* kRunning = "running";
 constexpr const char* kDone = "done";
 constexpr const char* kEnd = "end"; // the last field: a record cut short never reads
 constexpr const char* kRejectedPrefix = "step.record.rejected-";
+// A record is written whole under such a name first, then takes its place.
+constexpr const char* kTempRecordPrefix = "step.record.new-";
 constexpr const char* kAsideSuffix = ".tessarine-older";
 constexpr const char* kShortAside = "tessarine-older-";
 constexpr const char* kTempSuffix = ".tessarine-new";
@@ -75,6 +77,7 @@ struct TLook {
     // When the file last changed in any way. No tool sets it: a time put on
     // a file (touch -d, cp -p, tar) moves its modification time only.
     long long CtimeNs = 0;
+    unsigned Uid = 0, Mode = 0;
 };
 
 TLook LookAt(int Dir, const char* Name, int Flags = AT_SYMLINK_NOFOLLOW) {
@@ -87,6 +90,8 @@ TLook LookAt(int Dir, const char* Name, int Flags = AT_SYMLINK_NOFOLLOW) {
             Ns(sx.stx_mtime)};
     if ((sx.stx_mask & STATX_BTIME) != 0) l.BirthNs = Ns(sx.stx_btime);
     l.CtimeNs = Ns(sx.stx_ctime);
+    l.Uid = sx.stx_uid;
+    l.Mode = sx.stx_mode & 07777;
     return l;
 }
 TLook LookAt(int Dir, const std::string& Name) { return LookAt(Dir, Name.c_str()); }
@@ -183,6 +188,23 @@ bool IsAsideNameOf(const std::string& Older, const std::string& Aside) {
     return false;
 }
 
+std::string TempRecordName(unsigned N) {
+    return kTempRecordPrefix + std::to_string(::getpid()) + "-" + std::to_string(N);
+}
+
+// A name TempRecordName gives, in the working folder: a record names no other
+// file there.
+bool IsTempRecordName(const std::string& Name) {
+    std::string_view rest(Name);
+    if (!rest.starts_with(kTempRecordPrefix)) return false;
+    rest.remove_prefix(std::strlen(kTempRecordPrefix));
+    size_t dash = rest.find('-');
+    auto digits = [](std::string_view S) {
+        return !S.empty() && S.size() <= 20 && S.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dash != std::string_view::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
+
 // Path is the RAW file by its name, in any letter case, since a file system
 // may not tell the cases apart.
 bool IsRawName(const std::string& Path, const std::string& Raw) {
@@ -207,6 +229,11 @@ struct TSeen {
 
 struct TRecordData {
     std::string State;
+    // The record this one replaces, under the name it waits at until it
+    // goes, and the name the next record is written under: what a program
+    // killed while writing a record leaves in the working folder.
+    TMade Spare;
+    std::string Next;
     TStepOutputs Step;
     long long StartedNs = 0, RefreshedNs = 0;
     std::vector<std::string> Free;          // names the step's programs write, free when it began
@@ -292,12 +319,49 @@ struct TFolders {
         return -1;
     }
     TLook Look(const std::string& Path) const { return LookAt(Dir(Path), ExtractFileName(Path)); }
+    // The folder at Folder's path now, opened without links, when it is no
+    // longer the one held there (moved away or replaced meanwhile); else -1.
+    int OpenReplaced(const std::string& Folder) const {
+        int held = Dir(JoinPath(Folder, "x")), now = -1;
+        if (held < 0 || OpenNoLinks(Folder, now) != 0) return -1;
+        if (!LookAtFd(now).Id.SameInode(LookAtFd(held).Id)) return now;
+        ::close(now);
+        return -1;
+    }
+    // The folder Folder's path no longer leads to the one held: moved away,
+    // replaced, or reached through a link now.
+    bool Moved(const std::string& Folder) const {
+        int held = Dir(JoinPath(Folder, "x")), now = -1;
+        if (held < 0) return false;
+        if (OpenNoLinks(Folder, now) != 0) return true;
+        bool moved = !LookAtFd(now).Id.SameInode(LookAtFd(held).Id);
+        ::close(now);
+        return moved;
+    }
+    // Where the folder held for Folder is now; empty when that is not known.
+    std::string Now(const std::string& Folder) const {
+        int held = Dir(JoinPath(Folder, "x"));
+        char path[4096];
+        std::string self = "/proc/self/fd/" + std::to_string(held);
+        ssize_t n = held < 0 ? -1 : ::readlink(self.c_str(), path, sizeof path);
+        if (n <= 0 || static_cast<size_t>(n) == sizeof path) return {};
+        std::string now(path, static_cast<size_t>(n));
+        return now.ends_with(" (deleted)") ? std::string() : now;
+    }
     // Removes Path only while it is still the file Was names, looked at just before.
     bool Remove(const std::string& Path, const TIdentity& Was) const {
         TLook l = Look(Path);
         return l.Found && l.Id == Was && ::unlinkat(Dir(Path), ExtractFileName(Path).c_str(), 0) == 0;
     }
 };
+
+// Why a step whose folder was moved or replaced while it ran failed, and
+// where the folder it holds is now: its older outputs come back there.
+std::string MovedText(const TFolders& F, const std::string& Folder) {
+    std::string now = F.Now(Folder);
+    return "the folder " + Folder + " was moved or replaced while the converter ran" +
+           (now.empty() || now == Folder ? std::string() : "; the folder that was there is now " + now);
+}
 
 // What is at the names the step's programs write.
 std::vector<std::string> AtFreeNames(const TRecordData& D, const TFolders& F) {
@@ -337,6 +401,15 @@ std::string Serialise(const TRecordData& D) {
     field(std::to_string(D.StartedNs));
     field("refreshed");
     field(std::to_string(D.RefreshedNs));
+    if (!D.Spare.Path.empty()) {
+        field("spare");
+        field(D.Spare.Path);
+        id(D.Spare.Id);
+    }
+    if (!D.Next.empty()) {
+        field("next");
+        field(D.Next);
+    }
     for (const std::string& p : D.Free) {
         field("free");
         field(p);
@@ -407,12 +480,16 @@ bool Parse(const std::string& Text, TRecordData& D, std::string& Why) {
             ++k;
             continue;
         }
-        size_t need = kind == "anycase" ? 2 : kind == "seen" ? 4 : kind == "made" ? 5 : kind == "aside" ? 6 : 1;
+        size_t need = kind == "anycase"                   ? 2
+                      : kind == "seen"                    ? 4
+                      : kind == "made" || kind == "spare" ? 5
+                      : kind == "aside"                   ? 6
+                                                          : 1;
         if (k + need >= f.size()) return fail("an entry is cut short");
         if (++entries > kMaxEntries) return fail("it holds more entries than a step makes");
         const std::string& a = f[k + 1];
         long long n[4] = {};
-        size_t numbers = kind == "seen" ? 3 : kind == "made" || kind == "aside" ? 4 : 0;
+        size_t numbers = kind == "seen" ? 3 : kind == "made" || kind == "aside" || kind == "spare" ? 4 : 0;
         size_t first = k + 1 + need - numbers;
         for (size_t i = 0; i < numbers; ++i)
             if (!Number(f[first + i], n[i])) return fail("a number in it is not one");
@@ -427,6 +504,11 @@ bool Parse(const std::string& Text, TRecordData& D, std::string& Why) {
             if (seen) return fail("it names a time twice");
             seen = true;
             if (!Number(a, (kind == "started" ? D.StartedNs : D.RefreshedNs))) return fail("a time in it is not one");
+        } else if (kind == "spare" || kind == "next") {
+            std::string& name = kind == "spare" ? D.Spare.Path : D.Next;
+            if (!name.empty() || a.empty()) return fail("it names a file or folder twice");
+            name = a;
+            if (kind == "spare") D.Spare.Id = id;
         } else if (kind == "free") {
             if (Holds(D.Free, a)) return fail("it names a file or folder twice");
             D.Free.push_back(a);
@@ -482,6 +564,8 @@ bool Trusted(const TRecordData& D, std::string& Why) {
             return fail(p + " is not a file the step's programs write");
     if (!D.AnyCaseName.empty() && IsRawName(JoinPath(D.AnyCaseFolder, D.AnyCaseName), s.Raw))
         return fail(JoinPath(D.AnyCaseFolder, D.AnyCaseName) + " is not the file the DNG converter writes");
+    for (const std::string* temp : {&D.Spare.Path, &D.Next})
+        if (!temp->empty() && !IsTempRecordName(*temp)) return fail(*temp + " is not a name the step's record takes");
     for (const TSeen& e : D.Seen)
         if (!own(e.Path, D.Free)) return fail(e.Path + " is not a file the step's programs write");
     for (const TMade& m : D.Made)
@@ -600,16 +684,15 @@ void PutBack(const TRecordData& D, const TFolders& F, const TLook& Raw, const TO
         if (!Holds(U.Left, p)) U.Left.push_back(p);
 }
 
-// Removes what the step made and puts the older outputs back. A file the step
-// made is known by its identity; one its programs wrote by a change time
-// between the step's start and UntilNs, and by being the one the last refresh
-// saw there. Anything else at those names is left as it is, and its older
-// output aside. The RAW file is never touched, whatever name reaches it.
-void UndoStep(const TRecordData& D, const TFolders& F, long long UntilNs,
-              const std::function<bool(const std::string&)>& Keep, TUndone& U) {
-    TLook raw = F.Look(D.Step.Raw);
+// Removes what the step made in the folders F holds. A file the step made is
+// known by its identity; one its programs wrote by a change time between the
+// step's start and UntilNs, and by being the one the last refresh saw there.
+// Anything else at those names is left as it is. The RAW file (Raw) is never
+// touched, whatever name reaches it.
+void RemoveMade(const TRecordData& D, const TFolders& F, const TLook& Raw, long long UntilNs,
+                const std::function<bool(const std::string&)>& Keep, TUndone& U) {
     auto removable = [&](const TLook& L, const std::string& P) {
-        return L.Plain && !(raw.Found && raw.Id.SameInode(L.Id)) && !(Keep && Keep(P));
+        return L.Plain && !(Raw.Found && Raw.Id.SameInode(L.Id)) && !(Keep && Keep(P));
     };
     auto remove = [&](const std::string& P, const TLook& L) {
         bool removed = F.Remove(P, L.Id);
@@ -640,6 +723,14 @@ void UndoStep(const TRecordData& D, const TFolders& F, long long UntilNs,
         if (removable(l, p) && inTime && (!seenAny || seenThis)) remove(p, l);
         else U.Left.push_back(p);
     }
+}
+
+// Removes what the step made and puts the older outputs back; an older output
+// stays aside while anything is left at its names.
+void UndoStep(const TRecordData& D, const TFolders& F, long long UntilNs,
+              const std::function<bool(const std::string&)>& Keep, TUndone& U) {
+    TLook raw = F.Look(D.Step.Raw);
+    RemoveMade(D, F, raw, UntilNs, Keep, U);
     for (const TOlderSet& s : OlderSets(D)) PutBack(D, F, raw, s, true, U);
 }
 
@@ -737,6 +828,35 @@ std::string SetAside(int Work, const std::string& WorkDir, const std::string& Wh
            ", since it cannot be kept under another name (" + std::strerror(err) + ").";
 }
 
+// True when Name in the working folder is a record this program began: a
+// plain file of this user's, private, that changed after the step began and
+// starts as a record does (or is still empty).
+bool BegunRecord(int Work, const std::string& Name, long long StartedNs) {
+    TLook l = LookAt(Work, Name);
+    if (!l.Plain || l.Uid != ::geteuid() || (l.Mode & 077) != 0 || l.CtimeNs < StartedNs - kCoarseNs) return false;
+    int fd = ::openat(Work, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string magic(kMagic, std::strlen(kMagic) + 1);
+    char head[64];
+    ssize_t n = LookAtFd(fd).Id == l.Id ? ::read(fd, head, std::min(sizeof head, magic.size())) : -1;
+    ::close(fd);
+    return n >= 0 && magic.compare(0, static_cast<size_t>(n), head, static_cast<size_t>(n)) == 0;
+}
+
+// What a program killed while it wrote the record left beside it: the record
+// it replaced, while that is still the file it was, and the one it was
+// writing, under the name the record in place gave it.
+void RemoveTempRecords(int Work, const TRecordData& D, const TIdentity& Record) {
+    if (!D.Spare.Path.empty()) {
+        TLook l = LookAt(Work, D.Spare.Path);
+        if (l.Plain && l.Id == D.Spare.Id && !l.Id.SameInode(Record)) RemoveIfSame(Work, D.Spare.Path, l.Id);
+    }
+    if (!D.Next.empty() && BegunRecord(Work, D.Next, D.StartedNs)) {
+        TLook l = LookAt(Work, D.Next);
+        if (!l.Id.SameInode(Record)) RemoveIfSame(Work, D.Next, l.Id);
+    }
+}
+
 // Puts right what the record in the working folder says, with the folder's
 // lock held; what the user is to be told.
 std::string RecoverHeld(int Work, const std::string& WorkDir) {
@@ -751,6 +871,7 @@ std::string RecoverHeld(int Work, const std::string& WorkDir) {
     TUndone u;
     if (d.State == kDone) DropAsides(d, folders, u);
     else UndoStep(d, folders, d.RefreshedNs + kLeaseNs, {}, u);
+    RemoveTempRecords(Work, d, id);
     RemoveIfSame(Work, kStepRecordName, id);
     std::string kind = StepKind(d.Step);
     if (d.State == kDone) {
@@ -864,12 +985,51 @@ bool TStepRecord::Write() {
         if (std::none_of(d.Aside.begin(), d.Aside.end(), [&](const TAside& a) { return a.Id.SameInode(l.Id); }))
             d.Seen.push_back({p, l.Id.Dev, l.Id.Ino, l.BirthNs});
     }
-    std::string text = Serialise(d);
     static unsigned counter = 0;
+    // A name free now, for the record after this one.
+    auto nextName = [&] {
+        std::string n;
+        for (int i = 0; i < 100 && LookAt(FLock, n = TempRecordName(++counter)).Found; ++i) {
+        }
+        return n;
+    };
+    auto placed = [&](const TIdentity& Mine) {
+        ::fsync(FLock);
+        s.Record = Mine;
+        s.Written = true;
+        s.NextRefreshNs = d.RefreshedNs + kRefreshMs * 1'000'000LL;
+        return true;
+    };
+    const std::string next = d.Next;
+    // The first record is made without a name and linked in whole, so that a
+    // program killed while writing it leaves nothing behind.
+    if (!s.Written) {
+        if (int fd = ::openat(FLock, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); fd >= 0) {
+            d.Spare = {};
+            d.Next = nextName();
+            bool ok = WriteAll(fd, Serialise(d), s.Err) && ::fsync(fd) == 0;
+            if (!ok && s.Err == 0) s.Err = errno;
+            TIdentity mine = LookAtFd(fd).Id;
+            std::string self = "/proc/self/fd/" + std::to_string(fd);
+            int linked = s.Err;
+            if (ok)
+                linked = ::linkat(AT_FDCWD, self.c_str(), FLock, kStepRecordName, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+            ::close(fd);
+            if (linked == 0) return placed(mine);
+            d.Next = next;
+            if (!ok || linked == EEXIST) {
+                s.Err = linked;
+                return false;
+            }
+            // Without /proc it cannot be linked: written under a name, as a later one is.
+        }
+    }
+    // A later record goes under the name the one before it gave, so that the
+    // one in place names what a program killed now leaves.
     std::string temp;
     int fd = -1;
     for (int n = 0; n < 100 && fd < 0; ++n) {
-        temp = std::string(kStepRecordName) + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        temp = n == 0 && !next.empty() ? next : TempRecordName(++counter);
         fd = ::openat(FLock, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -877,41 +1037,41 @@ bool TStepRecord::Write() {
         s.Err = errno;
         return false;
     }
-    bool ok = WriteAll(fd, text, s.Err) && ::fsync(fd) == 0;
+    // Once swapped in, this record leaves the one it replaces under temp until that goes.
+    d.Spare = s.Written ? TMade{temp, s.Record} : TMade{};
+    d.Next = nextName();
+    bool ok = WriteAll(fd, Serialise(d), s.Err) && ::fsync(fd) == 0;
     TIdentity mine = LookAtFd(fd).Id;
     ok = ::close(fd) == 0 && ok;
     if (!ok && s.Err == 0) s.Err = errno;
     // The first record never goes over a file that is there; a later one
     // swaps places with the record and looks at what it swapped out.
-    bool placed = false;
+    bool put = false;
     if (ok && !s.Written) {
-        placed = (s.Err = MoveNoReplaceAt(FLock, temp, kStepRecordName)) == 0;
+        put = (s.Err = MoveNoReplaceAt(FLock, temp, kStepRecordName)) == 0;
     } else if (ok && ::renameat2(FLock, temp.c_str(), FLock, kStepRecordName, RENAME_EXCHANGE) == 0) {
-        placed = LookAt(FLock, temp).Id.SameInode(s.Record);
-        if (placed) RemoveIfSame(FLock, temp, s.Record);
+        put = LookAt(FLock, temp).Id.SameInode(s.Record);
+        if (put) RemoveIfSame(FLock, temp, s.Record);
         else ::renameat2(FLock, temp.c_str(), FLock, kStepRecordName, RENAME_EXCHANGE); // back, untouched
-        s.Lost = !placed;
+        s.Lost = !put;
     } else if (ok && errno == ENOENT) {
-        placed = (s.Err = MoveNoReplaceAt(FLock, temp, kStepRecordName)) == 0; // removed meanwhile: written anew
+        put = (s.Err = MoveNoReplaceAt(FLock, temp, kStepRecordName)) == 0; // removed meanwhile: written anew
     } else if (ok) {
         // A file system that cannot swap two names: a look first.
         TLook there = LookAt(FLock, kStepRecordName);
         s.Lost = there.Found && !there.Id.SameInode(s.Record);
-        placed = !s.Lost && ::renameat(FLock, temp.c_str(), FLock, kStepRecordName) == 0;
-        if (!placed && !s.Lost) s.Err = errno;
+        put = !s.Lost && ::renameat(FLock, temp.c_str(), FLock, kStepRecordName) == 0;
+        if (!put && !s.Lost) s.Err = errno;
     }
     if (s.Lost)
         FNotice += "While the conversion step of " + d.Step.Raw + " ran, another file took the place of its record " +
                    JoinPath(FWorkDir, kStepRecordName) + "; that file is left as it is.\n";
-    if (!placed) {
+    if (!put) {
         RemoveIfSame(FLock, temp, mine);
+        d.Next = next; // free again
         return s.Lost;
     }
-    ::fsync(FLock);
-    s.Record = mine;
-    s.Written = true;
-    s.NextRefreshNs = d.RefreshedNs + kRefreshMs * 1'000'000LL;
-    return true;
+    return placed(mine);
 }
 
 // A refresh is due a millisecond early: a loop that waits whole milliseconds
@@ -1008,13 +1168,17 @@ std::string TStepRecord::PlaceCopy() {
     std::string temp = StepTempPath(target), name = ExtractFileName(temp);
     int dir = FStep->Folders.Dir(target);
     int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return "no output was written";
+    if (fd < 0)
+        return FStep->Folders.Moved(d.Step.TIFFFolder) ? MovedText(FStep->Folders, d.Step.TIFFFolder)
+                                                       : "no output was written";
     // On the disk before it takes the output's name.
     TLook l = LookAtFd(fd);
     bool flushed = ::fsync(fd) == 0;
     ::close(fd);
     if (!l.Plain || !flushed) return "the output " + temp + " cannot be kept";
     AddMade(d, temp, l.Id);
+    // An empty picture is no output: the older one comes back.
+    if (l.Id.Size == 0) return "the converter wrote an empty " + ExtractFileName(IntermediateTIFFPath(d.Step.Raw));
     AddMade(d, target, l.Id);
     if (!Write()) return "the step record cannot be written: " + std::string(std::strerror(FStep->Err));
     if (int err = MoveNoReplaceAt(dir, name, ExtractFileName(target)); err != 0)
@@ -1029,8 +1193,10 @@ std::string TStepRecord::Adopt(const std::string& Path) {
     TRecordData& d = FStep->Data;
     std::string path = JoinPath(d.AnyCaseFolder, ExtractFileName(Path));
     TLook l = FStep->Folders.Look(path);
+    if (!l.Found && FStep->Folders.Moved(d.AnyCaseFolder)) return MovedText(FStep->Folders, d.AnyCaseFolder);
     if (!IsAnyCase(d, path) || !l.Plain) return "the output " + Path + " is not a plain file of its own";
     AddMade(d, path, l.Id);
+    if (l.Id.Size == 0) return "the converter wrote an empty " + ExtractFileName(path) + " into " + d.AnyCaseFolder;
     return Write() ? std::string() : "the step record cannot be written: " + std::string(std::strerror(FStep->Err));
 }
 
@@ -1075,7 +1241,17 @@ void TStepRecord::Commit() {
 void TStepRecord::Undo(const std::function<bool(const std::string&)>& Keep) {
     if (!FActive) return;
     TUndone u;
-    UndoStep(FStep->Data, FStep->Folders, Clock(), Keep, u);
+    const TFolders& held = FStep->Folders;
+    UndoStep(FStep->Data, held, Clock(), Keep, u);
+    // The step's programs write by path: into a folder put in place of one of
+    // the step's while they ran, too. Their files there go by the same rules.
+    TFolders now;
+    for (int i = 0; i < 3; ++i) {
+        if (held.Path[i].empty()) continue;
+        now.Fd[i] = held.OpenReplaced(held.Path[i]);
+        if (now.Fd[i] >= 0) now.Path[i] = held.Path[i];
+    }
+    RemoveMade(FStep->Data, now, held.Look(FStep->Data.Step.Raw), Clock(), Keep, u);
     if (LeftAny(u))
         FNotice +=
             "The conversion step of " + FStep->Data.Step.Raw +

@@ -36,7 +36,11 @@
 //
 // The record is held under a lock on the working folder for as long as the
 // step runs, so a second program sharing the folder never undoes a live step;
-// it is replaced and removed only as the file this step wrote.
+// it is replaced and removed only as the file this step wrote. Each record is
+// written whole beside it first: the first without a name, each later one
+// under the name the record in place gave it, and each names the record it
+// replaces, so that what a program killed while writing one leaves is known
+// and goes with the record.
 
 #include <functional>
 #include <memory>
@@ -77,10 +81,11 @@ public:
     // Milliseconds until the next refresh is due; -1 without a step.
     int MsToRefresh() const;
     // The TIFF step's script ended well: its copy, flushed and recorded, takes
-    // the name <stem>.TIF. Empty, or why not.
+    // the name <stem>.TIF. Empty, or why not: an empty copy is no output, and
+    // a folder moved or replaced meanwhile is named.
     std::string PlaceCopy();
     // The DNG converter ended well: its output (Path) is recorded as the
-    // step's. Empty, or why not.
+    // step's. Empty, or why not, as for PlaceCopy.
     std::string Adopt(const std::string& Path);
     // Writes a file of the step (a checksum) at Path in its output folder,
     // first under its temporary name, never over a file that is there. Raises
@@ -89,7 +94,8 @@ public:
     // The new output is whole: the older outputs go.
     void Commit();
     // The step failed: removes what it made, but for the files Keep names, and
-    // puts the older outputs back.
+    // puts the older outputs back. What its programs wrote by path into a
+    // folder put in place of one of its own goes by the same rules.
     void Undo(const std::function<bool(const std::string&)>& Keep = {});
     bool Active() const { return FActive; }
     // What the user is to be told of the last Begin, Undo or Commit: a record

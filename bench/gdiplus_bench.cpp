@@ -1,11 +1,18 @@
-// GDI+ fills: an anti-aliased path and a gradient rectangle over 1000 x 1000.
+// GDI+ fills: an anti-aliased path and a gradient rectangle over 1000 x 1000;
+// and what each kind of drawing costs against what the load's meter charges
+// for it (BM_GdiplusDrawWork): "ns_per_unit" is the time of a call per unit of
+// its kind charged, DrawPixel for the shapes, DrawCall for the tiny ones.
 
+#include "bench/benchtools.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdiplus/gdiplus.h"
+#include "platform/sys/loadmeter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace tess {
@@ -13,13 +20,13 @@ namespace {
 
 struct Surface {
     uintptr_t Token = 0;
-    std::vector<uint32_t> Px = std::vector<uint32_t>(1000 * 1000, 0xFFFFFFFF);
+    std::vector<uint32_t> Px;
     HDC Dc = nullptr;
     GpGraphics* G = nullptr;
-    Surface() {
+    explicit Surface(int Side = 1000) : Px(size_t(Side) * Side, 0xFFFFFFFF) {
         GdiplusStartupInput in;
         GdiplusStartup(&Token, &in, nullptr);
-        Dc = CreateDCForBits(Px.data(), 1000, 1000, 4000);
+        Dc = CreateDCForBits(Px.data(), Side, Side, 4 * Side);
         GdipCreateFromHDC(Dc, &G);
         GdipSetSmoothingMode(G, SmoothingModeAntiAlias);
     }
@@ -62,6 +69,191 @@ void BM_GdiplusFillGradientRectangle(benchmark::State& State) {
     GdipDeleteBrush(brush);
 }
 BENCHMARK(BM_GdiplusFillGradientRectangle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ---- what each kind of drawing costs per unit the meter charges for it
+
+struct TDrawCase {
+    TRDLoadWork Kind; // the kind whose units the time is divided by
+    std::function<void(GpGraphics*)> Draw;
+};
+
+// The shapes below are drawn three times their size onto 3000 x 3000, as a
+// load's picture is larger than the processor's caches; pens keep their widths.
+constexpr REAL kScale = 3;
+
+void DrawWork(benchmark::State& State, const TDrawCase& C) {
+    Surface s(3000);
+    GdipScaleWorldTransform(s.G, kScale, kScale, 0);
+    int64_t units = 0;
+    double best = 1e30; // processor time of the fastest run: the others were disturbed
+    for (auto _ : State) {
+        TRDLoadScope load;
+        RDLoadDeliver(INT64_MAX / 4); // room for any drawing
+        const double start = bench::ProcessSeconds();
+        C.Draw(s.G);
+        best = std::min(best, bench::ProcessSeconds() - start);
+        units = RDLoadWorkOf(C.Kind) / RDLoadPrice(C.Kind);
+    }
+    State.counters["units"] = double(units);
+    State.counters["ns_per_unit"] = units > 0 ? best * 1e9 / double(units) : 0;
+}
+
+GpPen* Pen(REAL Width, int Dash = DashStyleSolid, ARGB Colour = 0xC0204080) {
+    GpPen* p = nullptr;
+    GdipCreatePen1(Colour, Width / kScale, UnitPixel, &p);
+    GdipSetPenDashStyle(p, Dash);
+    return p;
+}
+
+void Stroke(GpGraphics* G, REAL Width, int Dash, const std::function<void(GpGraphics*, GpPen*)>& Path) {
+    GpPen* p = Pen(Width, Dash);
+    Path(G, p);
+    GdipDeletePen(p);
+}
+
+void Fill(GpGraphics* G, GpBrush* Brush, const std::function<void(GpGraphics*, GpBrush*)>& Shape) {
+    Shape(G, Brush);
+    GdipDeleteBrush(Brush);
+}
+
+GpBrush* Solid(ARGB Colour) {
+    GpSolidFill* b = nullptr;
+    GdipCreateSolidFill(Colour, &b);
+    return b;
+}
+
+GpBrush* Hatch() {
+    GpHatch* b = nullptr;
+    GdipCreateHatchBrush(HatchStyleDiagonalCross, 0xFF204080, 0x80FFFFFF, &b);
+    return b;
+}
+
+GpBrush* Linear() {
+    GpRectF r{0, 0, 1000, 1000};
+    GpLineGradient* b = nullptr;
+    GdipCreateLineBrushFromRect(&r, 0xFFFF0000, 0x800000FF, LinearGradientModeForwardDiagonal, WrapModeTile, &b);
+    return b;
+}
+
+GpBrush* Radial() {
+    GpPath* path = nullptr;
+    GdipCreatePath(FillModeAlternate, &path);
+    GdipAddPathEllipse(path, 0, 0, 1000, 1000);
+    GpPathGradient* b = nullptr;
+    GdipCreatePathGradientFromPath(path, &b);
+    GdipSetPathGradientCenterColor(b, 0xFFFFFFFF);
+    ARGB surround = 0xFF2040C0;
+    int n = 1;
+    GdipSetPathGradientSurroundColorsWithCount(b, &surround, &n);
+    GdipDeletePath(path);
+    return b;
+}
+
+GpBrush* Texture() {
+    GpBitmap* image = nullptr;
+    GdipCreateBitmapFromScan0(64, 64, 0, PixelFormat32bppARGB, nullptr, &image);
+    for (int i = 0; i < 64 * 64; ++i)
+        GdipBitmapSetPixel(image, i % 64, i / 64, 0xFF000000 | uint32_t(i * 2654435761u >> 8));
+    GpTexture* b = nullptr;
+    GdipCreateTexture(image, WrapModeTile, &b);
+    GdipDisposeImage(image);
+    return b;
+}
+
+// A zigzag of N points across the surface: every segment crosses Step rows.
+std::vector<GpPointF> Zigzag(int N, int Step) {
+    std::vector<GpPointF> p;
+    for (int k = 0; k < N; ++k) p.push_back({REAL((k * 7) % 1000), REAL((k * Step) % 1000)});
+    return p;
+}
+
+// A hand's stroke: N points each a few pixels from the last.
+std::vector<GpPointF> Freehand(int N) {
+    std::vector<GpPointF> p{{500, 500}};
+    uint32_t r = 5;
+    for (int k = 1; k < N; ++k) {
+        r = r * 1664525u + 1013904223u;
+        const GpPointF& q = p.back();
+        p.push_back({std::clamp(q.X + REAL(int(r >> 28) - 8), REAL(0), REAL(999)),
+                     std::clamp(q.Y + REAL(int(r >> 24 & 15) - 8), REAL(0), REAL(999))});
+    }
+    return p;
+}
+
+#define DRAW_WORK(Name, Kind, ...)                                                                                     \
+    BENCHMARK_CAPTURE(DrawWork, Name, TDrawCase{TRDLoadWork::Kind, __VA_ARGS__})->Unit(benchmark::kMillisecond)
+
+DRAW_WORK(OpaqueFill, DrawPixel, [](GpGraphics* G) {
+    Fill(G, Solid(0xFF204080), [](auto G, auto B) { GdipFillRectangle(G, B, 0, 0, 999, 999); });
+});
+DRAW_WORK(TranslucentFill, DrawPixel, [](GpGraphics* G) {
+    Fill(G, Solid(0x80204080), [](auto G, auto B) { GdipFillRectangle(G, B, 0, 0, 999, 999); });
+});
+DRAW_WORK(TranslucentEllipse, DrawPixel, [](GpGraphics* G) {
+    Fill(G, Solid(0x80204080), [](auto G, auto B) { GdipFillEllipse(G, B, 0, 0, 999, 999); });
+});
+DRAW_WORK(HatchFill, DrawPixel,
+          [](GpGraphics* G) { Fill(G, Hatch(), [](auto G, auto B) { GdipFillRectangle(G, B, 0, 0, 999, 999); }); });
+DRAW_WORK(LinearGradientFill, DrawPixel,
+          [](GpGraphics* G) { Fill(G, Linear(), [](auto G, auto B) { GdipFillRectangle(G, B, 0, 0, 999, 999); }); });
+DRAW_WORK(PathGradientFill, DrawPixel,
+          [](GpGraphics* G) { Fill(G, Radial(), [](auto G, auto B) { GdipFillEllipse(G, B, 0, 0, 999, 999); }); });
+DRAW_WORK(TextureFill, DrawPixel,
+          [](GpGraphics* G) { Fill(G, Texture(), [](auto G, auto B) { GdipFillRectangle(G, B, 0, 0, 999, 999); }); });
+DRAW_WORK(ZigzagPolygon, DrawPixel, [](GpGraphics* G) {
+    const std::vector<GpPointF> p = Zigzag(2000, 397);
+    Fill(G, Solid(0x80204080),
+         [&](auto G, auto B) { GdipFillPolygon(G, B, p.data(), int(p.size()), FillModeAlternate); });
+});
+DRAW_WORK(ThinLines, DrawPixel, [](GpGraphics* G) {
+    Stroke(G, 1, DashStyleSolid, [](auto G, auto P) {
+        for (int i = 0; i < 100; ++i) GdipDrawLine(G, P, REAL(i * 10), 0, REAL(999 - i * 10), 999);
+    });
+});
+DRAW_WORK(WideLines, DrawPixel, [](GpGraphics* G) {
+    Stroke(G, 40, DashStyleSolid, [](auto G, auto P) {
+        for (int i = 0; i < 20; ++i) GdipDrawLine(G, P, REAL(i * 50), 0, REAL(999 - i * 50), 999);
+    });
+});
+DRAW_WORK(DottedLines, DrawPixel, [](GpGraphics* G) {
+    Stroke(G, 2, DashStyleDot, [](auto G, auto P) {
+        for (int i = 0; i < 100; ++i) GdipDrawLine(G, P, REAL(i * 10), 0, REAL(999 - i * 10), 999);
+    });
+});
+DRAW_WORK(ZigzagPolyline, DrawPixel, [](GpGraphics* G) {
+    const std::vector<GpPointF> p = Zigzag(2000, 397);
+    Stroke(G, 3, DashStyleSolid, [&](auto G, auto P) { GdipDrawLines(G, P, p.data(), int(p.size())); });
+});
+DRAW_WORK(FreehandPolyline, DrawPixel, [](GpGraphics* G) {
+    const std::vector<GpPointF> p = Freehand(2000);
+    Stroke(G, 3, DashStyleSolid, [&](auto G, auto P) { GdipDrawLines(G, P, p.data(), int(p.size())); });
+});
+DRAW_WORK(EllipseOutlines, DrawPixel, [](GpGraphics* G) {
+    Stroke(G, 3, DashStyleSolid, [](auto G, auto P) {
+        for (int i = 0; i < 50; ++i)
+            GdipDrawEllipse(G, P, REAL(i * 10), REAL(i * 10), REAL(999 - i * 20), 999 - REAL(i * 20));
+    });
+});
+DRAW_WORK(BoxOutlines, DrawPixel, [](GpGraphics* G) {
+    Stroke(G, 1, DashStyleSolid, [](auto G, auto P) {
+        for (int i = 0; i < 100; ++i) GdipDrawRectangle(G, P, REAL(i), REAL(i), REAL(999 - 2 * i), REAL(999 - 2 * i));
+    });
+});
+DRAW_WORK(OpaqueBoxOutlines, DrawPixel, [](GpGraphics* G) {
+    GpPen* p = Pen(1, DashStyleSolid, 0xFF204080);
+    for (int i = 0; i < 100; ++i) GdipDrawRectangle(G, p, REAL(i), REAL(i), REAL(999 - 2 * i), REAL(999 - 2 * i));
+    GdipDeletePen(p);
+});
+DRAW_WORK(FarEllipses, DrawPixel, [](GpGraphics* G) {
+    Stroke(G, 40, DashStyleSolid, [](auto G, auto P) {
+        for (int i = 0; i < 4; ++i) GdipDrawEllipse(G, P, -4e6f, -4e6f, 8e6f, 8e6f + REAL(i));
+    });
+});
+DRAW_WORK(TinyShapes, DrawCall, [](GpGraphics* G) {
+    Fill(G, Solid(0x80204080), [](auto G, auto B) {
+        for (int i = 0; i < 10000; ++i) GdipFillRectangle(G, B, REAL(i % 1000), REAL(i / 10), 1, 1);
+    });
+});
 
 } // namespace
 } // namespace tess

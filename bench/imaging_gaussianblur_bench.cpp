@@ -6,9 +6,11 @@
 #include "bench/benchtools.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/gaussianblur.h"
+#include "imaging/core/loadmeter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,5 +99,29 @@ void SideBySide(benchmark::State& State) {
     State.counters["magick_blur_only_over_ours"] = (magick - read) / ours;
 }
 BENCHMARK(SideBySide)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Within a load: a blur of 1000 x 1000 at a radius of Arg / 10, and the time
+// per unit of blur work it was charged (ns_per_unit), best of the runs.
+void BlurWork(benchmark::State& State) {
+    TRDBitmap b;
+    b.Allocate(1000, 1000, rd8g);
+    for (int y = 0; y < 1000; ++y) {
+        uint8_t* row = b.GetScanline(y);
+        for (int x = 0; x < 1000; ++x) row[x] = uint8_t((x * 7 + y * 3) ^ (x >> 5));
+    }
+    int64_t units = 0;
+    double best = 1e30;
+    for (auto _ : State) {
+        TRDLoadScope load;
+        RDLoadDeliver(INT64_MAX / 4);
+        const double start = bench::ProcessSeconds();
+        RDGaussianBlurGray8(b, 0, 0, 999, 999, double(State.range(0)) / 10);
+        best = std::min(best, bench::ProcessSeconds() - start);
+        units = RDLoadWorkOf(TRDLoadWork::BlurPixel) / RDLoadPrice(TRDLoadWork::BlurPixel);
+    }
+    State.counters["units"] = double(units);
+    State.counters["ns_per_unit"] = units > 0 ? best * 1e9 / double(units) : 0;
+}
+BENCHMARK(BlurWork)->Arg(5)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,29 +1,24 @@
 // The load meter: what it costs a real decode (a 24-megapixel JPEG and LZW TIFF
 // read outside a load, where the meter is closed, and inside one, where every
-// fill, row and allocation is counted), and what each kind of priced work
-// really costs here, in nanoseconds per unit, beside its price (DecodePixel: the
-// JPEG read outside a load).
+// fill, row and allocation is counted), and the price table: what each kind of
+// priced work really costs here, in nanoseconds per unit, beside its price.
 
 #include "bench/benchimages.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
-#include "imaging/core/resample.h"
 #include "imaging/core/streams.h"
-#include "imaging/core/zlibstreams.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/stream.h"
+#include "tests/support/priceloads.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -89,99 +84,21 @@ void BM_LoadMeterTiffLzw24MP(benchmark::State& State) {
 }
 BENCHMARK(BM_LoadMeterTiffLzw24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// ReadCall and ReadByte: a file read through the buffered stream, a small buffer
-// (Arg 512: mostly calls) and the readers' usual one (Arg 65536: mostly bytes).
-void BM_LoadMeterPriceRead(benchmark::State& State) {
-    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/meter-read.bin";
-    constexpr int64_t kBytes = 16 << 20;
-    {
-        TFileStream out(path, fmCreate);
-        std::vector<uint8_t> block(1 << 20, 0x5a);
-        for (int64_t i = 0; i < kBytes; i += int64_t(block.size())) out.Write(block.data(), int64_t(block.size()));
-    }
-    const auto bufferSize = int32_t(State.range(0));
-    std::vector<uint8_t> chunk(static_cast<size_t>(bufferSize));
+// The price table: each kind of work in its representative load (the price
+// test's), its measured nanoseconds a unit beside its price.
+void BM_LoadMeterPrices(benchmark::State& State) {
+    static test::PriceLoads loads;
+    const test::PriceLoad& load = loads.Loads()[size_t(State.range(0))];
+    State.SetLabel(std::string(RDLoadWorkName(load.Kind)) + ": " + load.Name);
+    test::PriceReading best;
     for (auto _ : State) {
-        TFileStream in(path, fmOpenRead);
-        TRDBufferedReadStream buffered(&in, false, bufferSize);
-        while (buffered.Read(chunk.data(), bufferSize) == bufferSize) {
-        }
+        const test::PriceReading r = test::MeasurePrice(load, 1);
+        if (!r.Ran) return State.SkipWithError("the load did not run");
+        if (best.Units == 0 || r.Nanoseconds < best.Nanoseconds) best = r;
     }
-    Report(State, State.range(0) == 512 ? kBytes / 512 : kBytes);
-    std::remove(path.c_str());
+    State.counters["ns_per_unit"] = best.PerUnit();
+    State.counters["price"] = double(RDLoadPrice(load.Kind));
 }
-BENCHMARK(BM_LoadMeterPriceRead)->Arg(512)->Arg(65536)->Unit(benchmark::kMillisecond);
-
-// InflateByte: a camera image's rows deflated, then inflated whole.
-void BM_LoadMeterPriceInflate(benchmark::State& State) {
-    TRDBitmap& image = bench::Camera24MP();
-    const int64_t bytes = int64_t(image.GetRowLen()) * 1000;
-    TMemoryStream packed;
-    {
-        TZCompressionStream z(&packed, zcDefault);
-        for (int y = 0; y < 1000; ++y) z.Write(image.GetScanline(y), image.GetRowLen());
-    }
-    for (auto _ : State) {
-        void* out = nullptr;
-        int64_t size = 0;
-        ZDecompress(packed.GetMemory(), packed.GetSize(), out, size, bytes);
-        std::free(out);
-    }
-    Report(State, bytes);
-}
-BENCHMARK(BM_LoadMeterPriceInflate)->Unit(benchmark::kMillisecond);
-
-// CopyPixel: a 24-bit picture converted to 32 bits; MemoryBlock: a picture allocated and first touched, per 16 bytes.
-void BM_LoadMeterPriceCopy(benchmark::State& State) {
-    for (auto _ : State) {
-        TRDBitmap copy;
-        copy.FileThreshold = int64_t(1) << 40;
-        copy.Assign(&bench::Camera24MP());
-        copy.SetPixelFormat(rd32RGB);
-        benchmark::DoNotOptimize(copy.GetScanline(0));
-    }
-    Report(State, int64_t(kWidth) * kHeight);
-}
-BENCHMARK(BM_LoadMeterPriceCopy)->Unit(benchmark::kMillisecond);
-
-void BM_LoadMeterPriceMemory(benchmark::State& State) {
-    for (auto _ : State) {
-        TRDBitmap b;
-        b.FileThreshold = int64_t(1) << 40;
-        b.Allocate(kWidth, kHeight, rd32RGB);
-        // Every page touched once, as a decoder's first write does.
-        for (int y = 0; y < kHeight; ++y) {
-            uint8_t* row = b.GetScanline(y);
-            for (int x = 0; x < b.GetRowLen(); x += 4096) benchmark::DoNotOptimize(row[x] = 1);
-        }
-    }
-    Report(State, int64_t(kWidth) * kHeight * 4 / 16);
-}
-BENCHMARK(BM_LoadMeterPriceMemory)->Unit(benchmark::kMillisecond);
-
-// ResamplePixel: the camera image to a quarter, per pixel written.
-void BM_LoadMeterPriceResample(benchmark::State& State) {
-    for (auto _ : State) {
-        TRDBitmap dest;
-        dest.Allocate(kWidth / 2, kHeight / 2, rd24RGB);
-        RDResample(&bench::Camera24MP(), &dest, rfTriangle);
-    }
-    Report(State, int64_t(kWidth / 2) * (kHeight / 2));
-}
-BENCHMARK(BM_LoadMeterPriceResample)->Unit(benchmark::kMillisecond);
-
-// ChildProcess: the least a child decoder costs, a process started and waited for.
-void BM_LoadMeterPriceChild(benchmark::State& State) {
-    char arg0[] = "/bin/true";
-    char* argv[] = {arg0, nullptr};
-    for (auto _ : State) {
-        pid_t pid = 0;
-        if (posix_spawn(&pid, arg0, nullptr, nullptr, argv, environ) != 0) return State.SkipWithError("no spawn");
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-    Report(State, 1);
-}
-BENCHMARK(BM_LoadMeterPriceChild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMeterPrices)->DenseRange(0, int(TRDLoadWork::Count) - 1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

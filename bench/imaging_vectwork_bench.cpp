@@ -1,17 +1,23 @@
-// The price of drawing vector objects against the time the drawing takes:
-// for each kind of work a drawing does (shapes filled and stroked, wide pens,
-// text, memos, rulers, polylines, bitmaps, shadows, many small objects), the
-// objects are drawn into a picture with an alpha channel, as a file's objects
-// are, and "ns_per_unit" tells what a unit of the price costs here. The price
-// must stay an upper bound of the work: no scenario may cost much more per
-// unit than the plain fill the unit stands for.
+// What drawing vector objects costs against what the load's meter charges
+// for it: for each kind of work a drawing does (shapes filled and stroked,
+// wide pens, text, memos, rulers, polylines, bitmaps, shadows, many small
+// objects), the objects are drawn into a picture with an alpha channel within
+// a load, as a file's objects are. "priced" is the meter's charge in seconds
+// of work, "time_per_price" the time the drawing takes for each second
+// charged: near 1, and within a factor of 3 either way, or the meter refuses
+// cheap drawings or lets dear ones run. The charge of each kind the painter
+// pays is given too.
 
+#include "bench/benchtools.h"
+#include "imaging/core/canvas.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
-#include "imaging/vector/vectpaintwork.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -62,14 +68,27 @@ void DrawWork(benchmark::State& State, const TScenario& S) {
         TRDBitmap image(S.Width, S.Height, rd24RGB);
         image.Fill(double(0xFFFFFF));
         image.GetAlphaChannel()->Fill(0);
-        const int64_t units = view.ObjectsDrawWork(S.Width, S.Height, rd24RGB, true, true).Units;
+        int64_t priced = 0;
+        std::array<int64_t, size_t(TRDLoadWork::Count)> kinds{};
+        double best = 1e30; // processor time of the fastest run: the others were disturbed
         for (auto _ : State) {
+            TRDLoadScope load;
+            RDLoadDeliver(INT64_MAX / 4); // room for any drawing
+            const double start = bench::ProcessSeconds();
             view.DrawObjectsToBitmap(&image, true, kVectAll);
+            best = std::min(best, bench::ProcessSeconds() - start);
             benchmark::DoNotOptimize(image.GetScanline(0));
+            priced = RDLoadWorkDone();
+            for (size_t k = 0; k < kinds.size(); ++k) kinds[k] = RDLoadWorkOf(TRDLoadWork(k));
         }
-        State.counters["units"] = double(units);
-        State.counters["ns_per_unit"] = benchmark::Counter(
-            double(units), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        // In milliseconds: the time, what the meter charged, and each kind's part of it.
+        State.counters["ms"] = best * 1e3;
+        State.counters["priced_ms"] = double(priced) * 1e-6;
+        State.counters["time_per_price"] = priced > 0 ? best * 1e9 / double(priced) : 0;
+        for (TRDLoadWork k : {TRDLoadWork::DrawCall, TRDLoadWork::DrawPixel, TRDLoadWork::BlurPixel, TRDLoadWork::Glyph,
+                              TRDLoadWork::FillPixel, TRDLoadWork::CopyPixel, TRDLoadWork::ComposePixel,
+                              TRDLoadWork::ResamplePixel, TRDLoadWork::MemoryBlock})
+            if (kinds[size_t(k)]) State.counters[RDLoadWorkName(k)] = double(kinds[size_t(k)]) * 1e-6;
     }
     RDFinalize();
 }
@@ -220,5 +239,118 @@ VECT_WORK(TinyBoxes, 2000, 2000, 20000,
           [](int i) { return Shape(vokBox, (i % 190) * 10, (i / 190) * 10, (i % 190) * 10 + 9, (i / 190) * 10 + 9); });
 VECT_WORK(FarObjects, 500, 500, 2000,
           [](int i) { return Shape(vokEllipse, -4000000 + i, -4000000, 4000000, 4000000, 4096, true); });
+
+// ---- text through the canvas: a call's cost and a glyph's, per unit charged
+
+struct TTextCase {
+    TRDLoadWork Kind;
+    std::function<void(TRDCanvas&)> Run;
+};
+
+void TextWork(benchmark::State& State, const TTextCase& C) {
+    RDInitialize();
+    {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf32bit);
+        bitmap.SetSize(2000, 2000);
+        TRDCanvas canvas(bitmap.GetCanvas(), true, true);
+        TFont* font = bitmap.GetCanvas()->GetFont();
+        font->SetName("Arial");
+        font->SetHeight(-12);
+        int64_t units = 0;
+        double best = 1e30;
+        for (auto _ : State) {
+            TRDLoadScope load;
+            RDLoadDeliver(INT64_MAX / 4);
+            const double start = bench::ProcessSeconds();
+            C.Run(canvas);
+            best = std::min(best, bench::ProcessSeconds() - start);
+            units = RDLoadWorkOf(C.Kind) / RDLoadPrice(C.Kind);
+        }
+        State.counters["units"] = double(units);
+        State.counters["ns_per_unit"] = units > 0 ? best * 1e9 / double(units) : 0;
+    }
+    RDFinalize();
+}
+
+#define TEXT_WORK(Name, Kind, ...)                                                                                     \
+    BENCHMARK_CAPTURE(TextWork, Name, TTextCase{TRDLoadWork::Kind, __VA_ARGS__})->Unit(benchmark::kMillisecond)
+
+TEXT_WORK(OneLetterOutputs, DrawCall, [](TRDCanvas& C) {
+    for (int i = 0; i < 10000; ++i) C.TextOut((i % 100) * 20, (i / 100) * 20, "a");
+});
+TEXT_WORK(OneLetterWidths, Glyph, [](TRDCanvas& C) {
+    for (int i = 0; i < 10000; ++i) benchmark::DoNotOptimize(C.TextWidth("a"));
+});
+TEXT_WORK(LongLineOutputs, Glyph, [](TRDCanvas& C) {
+    const std::string line = Words(1000);
+    for (int i = 0; i < 100; ++i) C.TextOut(0, i * 20, line);
+});
+TEXT_WORK(LongLineWidths, Glyph, [](TRDCanvas& C) {
+    const std::string line = Words(1000);
+    for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(C.TextWidth(line));
+});
+// One line of Arg characters drawn, or only measured (second Arg 1): ns per glyph.
+void LineLengths(benchmark::State& State) {
+    RDInitialize();
+    {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf32bit);
+        bitmap.SetSize(2000, 2000);
+        TRDCanvas canvas(bitmap.GetCanvas(), true, true);
+        bitmap.GetCanvas()->GetFont()->SetName("Arial");
+        bitmap.GetCanvas()->GetFont()->SetHeight(-12);
+        const std::string line = Words(size_t(State.range(0)));
+        double best = 1e30;
+        for (auto _ : State) {
+            const double start = bench::ProcessSeconds();
+            if (State.range(1)) benchmark::DoNotOptimize(canvas.TextExtent(line));
+            else canvas.TextRect(TRect{0, 0, 2000, 20}, 0, 0, line);
+            best = std::min(best, bench::ProcessSeconds() - start);
+        }
+        State.counters["ns_per_glyph"] = best * 1e9 / double(line.size());
+    }
+    RDFinalize();
+}
+BENCHMARK(LineLengths)->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Letters of a height each drawn once: ns per glyph.
+void LetterHeights(benchmark::State& State) {
+    RDInitialize();
+    {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf32bit);
+        bitmap.SetSize(2000, 2000);
+        TRDCanvas canvas(bitmap.GetCanvas(), true, true);
+        TFont* font = bitmap.GetCanvas()->GetFont();
+        font->SetName("Arial");
+        const int h = int(State.range(0));
+        font->SetHeight(-h);
+        const std::string letters = "WMAbcdefghkqxyzQRST";
+        double best = 1e30;
+        int64_t pixels = 0;
+        for (auto _ : State) {
+            TRDLoadScope load;
+            RDLoadDeliver(INT64_MAX / 4);
+            const double start = bench::ProcessSeconds();
+            for (size_t i = 0; i < letters.size(); ++i)
+                canvas.TextOut(int(i % 4) * 500, int(i / 4) * 400, letters.substr(i, 1));
+            best = std::min(best, bench::ProcessSeconds() - start);
+            pixels = RDLoadWorkOf(TRDLoadWork::DrawPixel) / RDLoadPrice(TRDLoadWork::DrawPixel);
+        }
+        State.counters["ns_per_glyph"] = best * 1e9 / double(letters.size());
+        State.counters["pixel_units_per_glyph"] = double(pixels) / double(letters.size());
+    }
+    RDFinalize();
+}
+BENCHMARK(LetterHeights)
+    ->Arg(12)
+    ->Arg(40)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

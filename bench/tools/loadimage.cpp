@@ -5,7 +5,8 @@
 // --index N loads image N (a page, or a GIF's frames composed up to N); --peak writes
 // the process's own peak resident memory (the status line "VmHWM", which the
 // parent cannot take from the wait status of a vfork-started child) and the
-// memory held in huge pages to FILE; --meter prints the load meter's work, its
+// memory held in huge pages to FILE; --view loads through the component of a
+// vector view (objects files then go into the view, not into the image); --meter prints the load meter's work, its
 // budget, its refusal, if any, and the work of each kind on standard error. A movie (".avi") loads frame N, by default
 // its last, the one that costs the most. Exit status 0 when the picture loaded, 1 when it did not.
 
@@ -14,10 +15,12 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
+#include "imaging/vector/rododuzvect.h"
 #include "platform/sys/sysutils.h"
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,10 +28,11 @@ int main(int argc, char** argv) {
     using namespace tess;
     std::string peak, picture;
     int32_t index = -1;
-    bool meter = false;
+    bool meter = false, view = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--peak" && i + 1 < argc) peak = argv[++i];
         else if (std::string(argv[i]) == "--meter") meter = true;
+        else if (std::string(argv[i]) == "--view") view = true;
         else if (std::string(argv[i]) == "--index" && i + 1 < argc) index = int32_t(std::stol(argv[++i]));
         else picture = argv[i];
     }
@@ -49,7 +53,11 @@ int main(int argc, char** argv) {
         // An outer scope keeps the load's meter open after the load, to read it.
         std::optional<TRDLoadScope> outer;
         if (meter) outer.emplace();
-        TRododUzIO io(nullptr);
+        std::unique_ptr<TRododUzVect> vect;
+        std::optional<TRododUzIO> own;
+        if (view) vect = std::make_unique<TRododUzVect>(nullptr);
+        else own.emplace(nullptr);
+        TRododUzIO& io = vect ? *vect->GetIO() : *own;
         const bool movie = picture.size() > 4 && LowerCase(picture.substr(picture.size() - 4)) == ".avi";
         if (index >= 0) io.Params->SetImageIndex(index);
         if (!movie) io.LoadFromFile(UTF8Decode(picture));

@@ -4,9 +4,11 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/geometry.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/startcode.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
@@ -154,6 +156,59 @@ void BindAll() {
 }
 
 int RoundEven(double V) { return int(std::nearbyint(V)); }
+
+int64_t Glyphs(const std::string& Text) {
+    // Every byte but a continuation byte starts a character.
+    return std::count_if(Text.begin(), Text.end(), [](char C) { return (uint8_t(C) & 0xC0) != 0x80; });
+}
+
+// Text goes through the class-library canvas. Within a load it pays the load's
+// meter before any is written, at what it was measured to cost here
+// (bench/imaging_vectwork_bench.cpp, TextWork, LineLengths and LetterHeights):
+// a glyph for every kMeasuredGlyphs characters measured; a drawn text the
+// setup of a few shapes, a glyph for each character that can show and half of
+// one for each that cannot (laid out and clipped away), and the pixels of
+// their cells within the surface and Clip, a few nanoseconds each for large
+// letters (drawn afresh), less for small ones (kept by the font). A text of
+// more than kLongText characters costs about a microsecond and 140 bytes a
+// character, measured or drawn: a glyph. False once the meter refuses.
+constexpr int64_t kMeasuredGlyphs = 40;
+constexpr int64_t kLongText = 20000;
+constexpr int64_t kLongTextGlyphs = 1;
+constexpr int64_t kTextCalls = 3;
+bool PayText(TCanvas* Canvas, const std::string& Text, bool Drawn, const TRect* Clip = nullptr) {
+    if (RDLoadWorkBudget() <= 0) return true; // outside a load
+    const int64_t glyphs = Glyphs(Text);
+    if (glyphs > kLongText && !RDLoadWorkAllowed(TRDLoadWork::Glyph, kLongTextGlyphs * glyphs)) return false;
+    if (!Drawn)
+        return glyphs > kLongText ||
+               RDLoadWorkAllowed(TRDLoadWork::Glyph,
+                                 std::max<int64_t>(1, (glyphs + kMeasuredGlyphs - 1) / kMeasuredGlyphs));
+    LOGFONT lf{};
+    GetObject(Canvas->GetFont()->GetHandle(), sizeof lf, &lf);
+    const double height = std::max(std::abs(double(lf.lfHeight)), 1.0) * 1.25;
+    const double width = lf.lfWidth ? 2 * std::abs(double(lf.lfWidth)) : height;
+    DCSURFACE s;
+    double w = 0, h = 0;
+    if (GetDCSurface(Canvas->GetHandle(), &s)) w = s.Width, h = s.Height;
+    if (Clip)
+        w = std::clamp(double(Clip->right) - Clip->left, 0.0, w),
+        h = std::clamp(double(Clip->bottom) - Clip->top, 0.0, h);
+    // No glyph is narrower than a fifth of its cell; a turned text may run either way.
+    const int64_t shown = std::min<int64_t>(glyphs, int64_t(std::max(w, h) / (width / 5)) + 2);
+    const double ns = std::min(w * h, double(shown) * height * width) * std::clamp(height / 15, 0.5, 3.0);
+    return RDLoadWorkAllowed(TRDLoadWork::DrawCall, kTextCalls) &&
+           (glyphs > kLongText || RDLoadWorkAllowed(TRDLoadWork::Glyph, shown + (glyphs - shown + 1) / 2)) &&
+           RDLoadWorkAllowed(TRDLoadWork::DrawPixel,
+                             int64_t(std::ceil(std::min(ns, 4.0e18) / double(RDLoadPrice(TRDLoadWork::DrawPixel)))));
+}
+
+// Past a refusal text is not measured but given an extent of half the font's
+// height a character: what lays it out ends soon, and draws nothing.
+TSize NominalExtent(TCanvas* Canvas, const std::string& Text) {
+    const int h = std::max(1, std::abs(Canvas->GetFont()->GetHeight()));
+    return TSize{int(std::min<int64_t>(Glyphs(Text) * std::max(1, h / 2), INT32_MAX)), h};
+}
 
 } // namespace
 
@@ -339,13 +394,21 @@ void TRDCanvas::SetSmoothingMode(TRDSmoothingMode Mode) {
     if (FUseGDIPlus) gdip.SetSmoothingMode(FGraphics, int(Mode) - 1);
 }
 
-void TRDCanvas::TextOut(int X, int Y, const std::string& Text) { FCanvas->TextOut(X, Y, Text); }
-void TRDCanvas::TextRect(const TRect& Rect, int X, int Y, const std::string& Text) {
-    FCanvas->TextRect(Rect, X, Y, Text);
+void TRDCanvas::TextOut(int X, int Y, const std::string& Text) {
+    if (PayText(FCanvas, Text, true)) FCanvas->TextOut(X, Y, Text);
 }
-int TRDCanvas::TextWidth(const std::string& Text) { return FCanvas->TextWidth(Text); }
-int TRDCanvas::TextHeight(const std::string& Text) { return FCanvas->TextHeight(Text); }
-TSize TRDCanvas::TextExtent(const std::string& Text) { return FCanvas->TextExtent(Text); }
+void TRDCanvas::TextRect(const TRect& Rect, int X, int Y, const std::string& Text) {
+    if (PayText(FCanvas, Text, true, &Rect)) FCanvas->TextRect(Rect, X, Y, Text);
+}
+TSize TRDCanvas::TextExtent(const std::string& Text) {
+    return PayText(FCanvas, Text, false) ? FCanvas->TextExtent(Text) : NominalExtent(FCanvas, Text);
+}
+int TRDCanvas::TextWidth(const std::string& Text) {
+    return PayText(FCanvas, Text, false) ? FCanvas->TextWidth(Text) : NominalExtent(FCanvas, Text).cx;
+}
+int TRDCanvas::TextHeight(const std::string& Text) {
+    return PayText(FCanvas, Text, false) ? FCanvas->TextHeight(Text) : NominalExtent(FCanvas, Text).cy;
+}
 
 void TRDCanvas::MoveTo(int X, int Y) {
     FPosX = X, FPosY = Y;

@@ -1,10 +1,12 @@
 #include "imaging/core/gaussianblur.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <vector>
 
 namespace tess {
@@ -35,9 +37,54 @@ void RDGaussianKernel(TRDGaussianKernel& Kernel, double Radius) {
 
 namespace {
 
+// The inner loops: S[i] += W * (A[i] + B[i]) for two taps of one weight (a
+// Gaussian is even), or S[i] += W * A[i] for one; eight at a time on
+// processors with AVX2, whose eight-lane multiply the sums need.
+void AddPairPlain(int32_t* S, const uint8_t* A, const uint8_t* B, int32_t W, int N) {
+    for (int i = 0; i < N; ++i) S[i] += W * (int32_t(A[i]) + int32_t(B[i]));
+}
+
+void AddOnePlain(int32_t* S, const uint8_t* A, int32_t W, int N) {
+    for (int i = 0; i < N; ++i) S[i] += W * int32_t(A[i]);
+}
+
+__attribute__((target("avx2"))) inline __m256i Widened(const uint8_t* P) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(P)));
+}
+
+__attribute__((target("avx2"))) inline void AddEight(int32_t* S, __m256i Taps, __m256i W) {
+    auto* s = reinterpret_cast<__m256i*>(S);
+    _mm256_storeu_si256(s, _mm256_add_epi32(_mm256_loadu_si256(s), _mm256_mullo_epi32(Taps, W)));
+}
+
+__attribute__((target("avx2"))) void AddPairAvx2(int32_t* S, const uint8_t* A, const uint8_t* B, int32_t W, int N) {
+    const __m256i w = _mm256_set1_epi32(W);
+    int i = 0;
+    for (; i + 8 <= N; i += 8) AddEight(S + i, _mm256_add_epi32(Widened(A + i), Widened(B + i)), w);
+    AddPairPlain(S + i, A + i, B + i, W, N - i);
+}
+
+__attribute__((target("avx2"))) void AddOneAvx2(int32_t* S, const uint8_t* A, int32_t W, int N) {
+    const __m256i w = _mm256_set1_epi32(W);
+    int i = 0;
+    for (; i + 8 <= N; i += 8) AddEight(S + i, Widened(A + i), w);
+    AddOnePlain(S + i, A + i, W, N - i);
+}
+
+void AddPair(int32_t* S, const uint8_t* A, const uint8_t* B, int32_t W, int N) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) AddPairAvx2(S, A, B, W, N);
+    else AddPairPlain(S, A, B, W, N);
+}
+
+void AddOne(int32_t* S, const uint8_t* A, int32_t W, int N) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) AddOneAvx2(S, A, W, N);
+    else AddOnePlain(S, A, W, N);
+}
+
 // One line at a time, into buffers kept across lines. The sums run tap by
-// tap over the whole line so the inner loop is a plain multiply-add the
-// compiler vectorises.
+// tap over the whole line, two taps of one weight at once.
 class TLineBlur {
 public:
     explicit TLineBlur(const TRDGaussianKernel& Kernel) : FKernel(Kernel), FK(std::clamp<int>(Kernel.K, 1, 100)) {}
@@ -48,11 +95,16 @@ public:
     void Sum(int Count, TRows Rows) {
         FSum.assign(size_t(Count), 32768);
         int32_t* s = FSum.data();
-        for (int t = -FK; t <= FK; ++t) {
-            int32_t w = FKernel.W[TRDGaussianKernel::Centre + t];
-            if (w == 0) continue;
-            const uint8_t* src = Rows(t);
-            for (int i = 0; i < Count; ++i) s[i] += w * int32_t(src[i]);
+        constexpr int c = TRDGaussianKernel::Centre;
+        if (const int32_t w = FKernel.W[c]) AddOne(s, Rows(0), w, Count);
+        for (int t = 1; t <= FK; ++t) {
+            const int32_t before = FKernel.W[c - t], after = FKernel.W[c + t];
+            if (before == after) {
+                if (before != 0) AddPair(s, Rows(-t), Rows(t), before, Count);
+                continue;
+            }
+            if (before != 0) AddOne(s, Rows(-t), before, Count);
+            if (after != 0) AddOne(s, Rows(t), after, Count);
         }
     }
     void Store(uint8_t* Dst, int Count) const {
@@ -82,6 +134,16 @@ private:
 
 } // namespace
 
+namespace {
+
+// A pixel through a pass sums 2K + 1 taps: a unit of blur work stands for up
+// to kBlurTaps of them, 1.2 to 2 ns here (bench/imaging_gaussianblur_bench.cpp,
+// BlurWork).
+constexpr int64_t kBlurTaps = 16;
+int64_t BlurUnits(int K) { return (2 * int64_t(K) + 1 + kBlurTaps - 1) / kBlurTaps; }
+
+} // namespace
+
 void RDGaussianBlurLine(const TRDGaussianKernel& Kernel, const uint8_t* Src, uint8_t* Dst, int Count) {
     if (Count <= 0) return;
     TLineBlur(Kernel).Line(Src, Dst, Count);
@@ -101,6 +163,8 @@ void RDGaussianBlurGray8(TRDBitmap& Bitmap, int X1, int Y1, int X2, int Y2, doub
     RDGaussianKernel(kernel, Radius);
     TLineBlur blur(kernel);
     int span = X2 - X1 + 1;
+    // Within a load both passes are paid before either runs.
+    if (!RDLoadWorkAllowed(TRDLoadWork::BlurPixel, 2 * BlurUnits(blur.K()) * span * (Y2 - Y1 + 1))) return;
 
     std::vector<uint8_t> line(static_cast<size_t>(span));
     for (int y = Y1; y <= Y2; ++y) {

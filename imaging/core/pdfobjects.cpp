@@ -205,9 +205,9 @@ TRDPDFDictionaryObject* RDPDFAddPages(TRDPDFObjectList& List, TRDPDFPageList& Pa
     return D;
 }
 
-void RDPDFWriteObjects(TStream* Stream, TRDPDFObjectList& List) {
+void RDPDFWriteObjects(TStream* Stream, TRDPDFObjectList& List, int64_t Base) {
     for (auto& O : List) {
-        const auto P = static_cast<int32_t>(Stream->GetPosition());
+        const auto P = static_cast<int32_t>(Stream->GetPosition() - Base);
         RDWriteLineLF(Stream, std::to_string(O->Number) + " 0 obj");
         O->Write(Stream);
         RDWriteLineLF(Stream, "");
@@ -216,8 +216,8 @@ void RDPDFWriteObjects(TStream* Stream, TRDPDFObjectList& List) {
     }
 }
 
-void RDPDFWriteXRef(TStream* Stream, const TRDPDFObjectList& List, const TRDPDFObject* Info) {
-    const int64_t X = Stream->GetPosition();
+void RDPDFWriteXRef(TStream* Stream, const TRDPDFObjectList& List, const TRDPDFObject* Info, int64_t Base) {
+    const int64_t X = Stream->GetPosition() - Base;
     const std::string Size = std::to_string(List.size() + 1);
     RDWriteLineLF(Stream, "xref");
     RDWriteLineLF(Stream, "0 " + Size);

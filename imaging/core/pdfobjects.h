@@ -117,8 +117,10 @@ TRDPDFDictionaryObject* RDPDFAddCatalog(TRDPDFObjectList& List);
 TRDPDFDictionaryObject* RDPDFAddPage(TRDPDFObjectList& List, TRDPDFPageList& Pages, TRDPDFDictionaryObject* Resources,
                                      TRDPDFArrayObject* MediaBox, int32_t ContentsNumber);
 TRDPDFDictionaryObject* RDPDFAddPages(TRDPDFObjectList& List, TRDPDFPageList& Pages);
-void RDPDFWriteObjects(TStream* Stream, TRDPDFObjectList& List);
-void RDPDFWriteXRef(TStream* Stream, const TRDPDFObjectList& List, const TRDPDFObject* Info);
+// Offsets in the cross-reference count from Base, the document's first byte in
+// the stream, so that a document written after other bytes reads as a file.
+void RDPDFWriteObjects(TStream* Stream, TRDPDFObjectList& List, int64_t Base = 0);
+void RDPDFWriteXRef(TStream* Stream, const TRDPDFObjectList& List, const TRDPDFObject* Info, int64_t Base = 0);
 
 std::string RDPadLeft(const std::string& Text, int Length, char Character);
 void RDWriteLineLF(TStream* Stream, const std::string& Text);

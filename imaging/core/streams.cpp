@@ -104,6 +104,7 @@ void TRDMemStream::SetSize(int64_t) {}
 namespace {
 // What a fill after a jump reads: a directory, a record's header, a small value.
 constexpr int32_t kJumpWindow = 4096;
+
 } // namespace
 
 TRDBufferedReadStream::TRDBufferedReadStream(TStream* Source, bool Relative, int32_t BufferSize)
@@ -130,7 +131,7 @@ TRDBufferedReadStream::TRDBufferedReadStream(TStream* Source, bool Relative, int
 }
 
 TRDBufferedReadStream::~TRDBufferedReadStream() {
-    RDLoadWorkAllowed(TRDLoadWork::ReadByte, FUncharged);
+    RDLoadWorkAllowed(TRDLoadWork::ReadByte, FUncharged / RDReadUnitBytes);
     RDLoadConsumed(GetConsumed());
     if (FOuter) {
         FOuter->FHigh = std::max(FOuter->FHigh, GetConsumed());
@@ -153,7 +154,8 @@ void TRDBufferedReadStream::Fill() {
         FWindow = static_cast<int32_t>(std::min<int64_t>(int64_t(FWindow) * 2, FBufferSize));
     else FWindow = std::min(FBufferSize, kJumpWindow);
     RDLoadWork(TRDLoadWork::ReadBlock, std::clamp<int64_t>(FSourceSize - FCurrent, 0, FWindow) / 16);
-    RDLoadWork(TRDLoadWork::ReadByte, std::exchange(FUncharged, 0));
+    RDLoadWork(TRDLoadWork::ReadByte, FUncharged / RDReadUnitBytes);
+    FUncharged %= RDReadUnitBytes;
     FBufferStart = FCurrent;
     int64_t n = 0;
     // What the stream this one was given holds already is copied, not read again.
@@ -179,7 +181,8 @@ int64_t TRDBufferedReadStream::Read(void* Buffer, int64_t Count) {
         }
         *static_cast<uint8_t*>(Buffer) = FBuffer[static_cast<size_t>(FBufferPos++)];
         ++FCurrent;
-        ++FUncharged;
+        // A byte taken alone costs its call: two units' worth.
+        FUncharged += 2 * RDReadUnitBytes;
         return 1;
     }
     if (Count < 1) return 0;
@@ -205,7 +208,7 @@ int64_t TRDBufferedReadStream::ReadPast(uint8_t* Buffer, int64_t Count) {
     // Before the start there is nothing, as for a fill.
     if (FCurrent < 0) return 0;
     RDLoadWork(TRDLoadWork::ReadCall, 1);
-    RDLoadWork(TRDLoadWork::ReadByte, Count);
+    RDLoadWork(TRDLoadWork::ReadByte, Count / RDReadUnitBytes);
     FSource->SetPosition(FCurrent);
     const int64_t n = std::max<int64_t>(FSource->Read(Buffer, Count), 0);
     FCurrent += n;

@@ -53,6 +53,12 @@ private:
 // one's source itself, so that a read-ahead is never read through another;
 // when it goes, the other stands where its reading ended and counts its reads
 // as consumed.
+// Bytes a reader takes in a run are counted in the load meter's ReadByte units
+// of this many bytes (copying them costs a fraction of a nanosecond a byte); a
+// byte taken alone, a call of its own, counts two units.
+inline constexpr int64_t RDReadUnitBytes = 8;
+inline constexpr int64_t RDLoadBytesRead(int64_t Bytes) { return Bytes / RDReadUnitBytes; }
+
 class TRDBufferedReadStream : public TStream {
 public:
     TRDBufferedReadStream(TStream* Source, bool Relative, int32_t BufferSize);
@@ -78,7 +84,7 @@ private:
     int64_t FSourceSize;
     int64_t FCurrent;
     int64_t FHigh;          // the furthest position read to
-    int64_t FUncharged = 0; // bytes the reader took since the meter last heard
+    int64_t FUncharged = 0; // what the reader took since the meter last heard, in bytes of a run
     std::unique_ptr<uint8_t[]> FBuffer;
     int32_t FBufferSize;
     // How much the next fill reads: small after a jump, doubling while the

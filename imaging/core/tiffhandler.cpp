@@ -83,8 +83,10 @@ void SortByTag(TRDTIFFIFD& IFD) {
 // Reading state shared by every directory of one structure.
 class TStructureReader {
 public:
-    TStructureReader(TStream* S, bool Big, uint16_t Version)
-        : FStream(S), FSize(S->GetSize()), FBig(Big), FVersion(Version), FBudget(8 * FSize + (int64_t(1) << 20)) {}
+    // Offsets count from Base, where the structure's header stands.
+    TStructureReader(TStream* S, int64_t Base, bool Big, uint16_t Version)
+        : FStream(S), FBase(Base), FSize(std::max<int64_t>(0, S->GetSize() - Base)), FBig(Big), FVersion(Version),
+          FBudget(8 * FSize + (int64_t(1) << 20)) {}
 
     int64_t Size() const { return FSize; }
     bool Visit(int64_t Offset) { return FVisited.insert(Offset).second; }
@@ -99,7 +101,7 @@ public:
         if (Count == 0) return;
         if (Pos < 0 || Count < 0 || Pos + Count > FSize) BadStructure();
         Charge(Count);
-        FStream->SetPosition(Pos);
+        FStream->SetPosition(FBase + Pos);
         FStream->ReadBuffer(Buffer, Count);
     }
 
@@ -199,6 +201,7 @@ private:
     }
 
     TStream* FStream;
+    int64_t FBase;
     int64_t FSize;
     bool FBig;
     uint16_t FVersion;
@@ -411,6 +414,7 @@ bool TRDTIFFHandler::ReadStream(TStream* Source) {
     // where the reading ended.
     TRDReadAhead Ahead(Source);
     TStream* Stream = Ahead.Stream();
+    const int64_t Base = Stream->GetPosition();
     uint8_t H[8];
     const int64_t Got = Stream->Read(H, 8);
     if (Got < 8) return false;
@@ -420,7 +424,7 @@ bool TRDTIFFHandler::ReadStream(TStream* Source) {
     Version = Load16(H + 2, BigEndian);
     int64_t Offset = Load32(H + 4, BigEndian);
 
-    TStructureReader Reader(Stream, BigEndian, Version);
+    TStructureReader Reader(Stream, Base, BigEndian, Version);
     // A structure that raises half-read leaves nothing behind.
     TScopeGuard freeOnThrow([this] { FreeAll(); });
     while (Offset != 0) {
@@ -472,7 +476,8 @@ int64_t TRDTIFFHandler::GetTagValue(int IFDIndex, uint16_t Tag, int Index) const
 }
 
 void TRDTIFFHandler::WriteStream(TStream* Stream, int IFDIndex) {
-    TStructureWriter W(Stream->GetPosition(), BigEndian);
+    // Offsets count from the structure's own header, wherever it stands in the stream.
+    TStructureWriter W(0, BigEndian);
     const uint8_t Order = BigEndian ? 'M' : 'I';
     W.Append(&Order, 1);
     W.Append(&Order, 1);

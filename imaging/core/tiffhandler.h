@@ -79,9 +79,10 @@ public:
 
     // False when the file does not exist.
     bool ReadFile(const std::string& FileName);
-    // False for a header that is neither "II" nor "MM". Structures that lie beyond the
-    // end of the stream raise EReadError. Read ahead through a buffered stream; the
-    // stream is left where the reading ended.
+    // Reads the structure whose header is at the stream's position; its offsets count
+    // from that header, as in a file of its own. False for a header that is neither
+    // "II" nor "MM". Structures that lie beyond the end of the stream raise EReadError.
+    // Read ahead through a buffered stream; the stream is left where the reading ended.
     bool ReadStream(TStream* Source);
 
     int FindTag(int IFDIndex, uint16_t Tag) const;
@@ -90,7 +91,8 @@ public:
     void FreeAll();
     void CopyTag(int SrcIFD, int SrcEntryIndex, const TRDTIFFHandler& Source, int DstIFD);
 
-    // Every IFD chained when IFDIndex is negative or out of range, else only that one.
+    // Every IFD chained when IFDIndex is negative or out of range, else only that one,
+    // at the stream's position, with offsets counted from the header written there.
     void WriteStream(TStream* Stream, int IFDIndex);
     void WriteFile(const std::string& FileName, int IFDIndex);
 

@@ -240,7 +240,7 @@ std::wstring RDExtractFileExtW(const std::wstring& Name, bool WithDot) {
 }
 
 char* RDStrNew(const char* P) {
-    if (!P) return nullptr;
+    if (!P || !*P) return nullptr;
     size_t n = std::strlen(P) + 1;
     auto* r = static_cast<char*>(std::malloc(n));
     if (r) std::memcpy(r, P, n);

@@ -91,7 +91,8 @@ int32_t RDPos(const std::string& Sub, const std::string& S);
 // The lower-cased extension, with or without its dot.
 std::string RDExtractFileExt(const std::string& Name, bool WithDot);
 std::wstring RDExtractFileExtW(const std::wstring& Name, bool WithDot);
-// A malloc copy of a zero-terminated text (release with std::free); nullptr for nullptr.
+// A malloc copy of a zero-terminated text (release with std::free); nullptr for nullptr
+// or an empty text.
 char* RDStrNew(const char* P);
 
 // ---- files, system and memory

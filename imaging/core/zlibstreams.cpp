@@ -46,6 +46,8 @@ int ZCompressCheck(int Code) {
     return Code;
 }
 
+void ZPayInflate(int64_t In, int64_t Out) { RDLoadWork(TRDLoadWork::InflateByte, std::max(In, Out)); }
+
 int ZDecompressCheck(int Code) {
     if (Code < 0) throw EZDecompressionError(ZErrorText(Code));
     return Code;
@@ -78,9 +80,9 @@ void ZDecompress(const void* InBuf, int64_t InSize, void*& OutBuf, int64_t& OutS
     z.next_out = out;
     z.avail_out = room();
     for (;;) {
-        const uLong before = z.total_out;
+        const uLong before = z.total_out, taken = z.total_in;
         const int code = InflateChecked(&z);
-        RDLoadWork(TRDLoadWork::InflateByte, int64_t(z.total_out - before));
+        ZPayInflate(int64_t(z.total_in - taken), int64_t(z.total_out - before));
         if (code == Z_STREAM_END) break;
         if (z.avail_out == 0 && size - int64_t(z.total_out) > 0) continue; // more room in this block
         // The buffer grows by half again, so that its copies add up to a few
@@ -220,9 +222,9 @@ int64_t TZDecompressionStream::Read(void* Buffer, int64_t Count) {
                 RecordPosition();
                 Progress();
             }
-            const uInt room = FZRec->avail_out;
+            const uInt room = FZRec->avail_out, given = FZRec->avail_in;
             FLastCode = InflateChecked(FZRec.get());
-            RDLoadWork(TRDLoadWork::InflateByte, int64_t(room - FZRec->avail_out));
+            ZPayInflate(int64_t(given - FZRec->avail_in), int64_t(room - FZRec->avail_out));
         }
         delivered += piece - FZRec->avail_out;
     }

@@ -23,6 +23,10 @@ enum TZCompressionLevel : uint8_t { zcNone, zcFastest, zcDefault, zcMax };
 int ZCompressCheck(int Code);
 int ZDecompressCheck(int Code);
 
+// An inflater's work for the load's meter: its output, or its input where that
+// is longer (blocks that inflate to nothing still cost their parse).
+void ZPayInflate(int64_t In, int64_t Out);
+
 // Inflates InSize bytes at InBuf into a block allocated with malloc (the caller
 // releases it with std::free). The block starts at OutEstimate bytes, or the
 // input size rounded up to 256, and grows by that step. Raises

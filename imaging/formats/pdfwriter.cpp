@@ -229,9 +229,10 @@ void RDClosePDFStream(TRDPDFHandle& Handle, TStream* Stream, TIOParamsVals& Para
     bool& aborting = Progress && Progress->AbortFlag ? *Progress->AbortFlag : localAbort;
     // The object writers take a short write as an error; here it is the aborting flag.
     try {
+        const int64_t start = Stream->GetPosition();
         RDPDFWriteHeader(Stream);
-        RDPDFWriteObjects(Stream, doc->Objects);
-        RDPDFWriteXRef(Stream, doc->Objects, info);
+        RDPDFWriteObjects(Stream, doc->Objects, start);
+        RDPDFWriteXRef(Stream, doc->Objects, info, start);
     } catch (const EWriteError&) {
         aborting = true;
         if (Progress) RDReaderFail(*Progress, "PDF document not written whole");

@@ -7,6 +7,8 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include "imaging/core/zlibstreams.h"
+
 namespace tess {
 
 namespace {
@@ -30,13 +32,16 @@ bool TTIFFInflater::Whole(const uint8_t* Data, int64_t Size, uint8_t* Out, int64
         return true;
     }
     if (!Fast) Fast = libdeflate_alloc_decompressor();
-    size_t made = 0;
-    if (Fast &&
-        libdeflate_zlib_decompress(Fast, Data, size_t(Size), Out, size_t(OutSize), &made) == LIBDEFLATE_SUCCESS) {
+    size_t used = 0, made = 0;
+    if (Fast && libdeflate_zlib_decompress_ex(Fast, Data, size_t(Size), Out, size_t(OutSize), &used, &made) ==
+                    LIBDEFLATE_SUCCESS) {
+        ZPayInflate(int64_t(used), int64_t(made));
         if (int64_t(made) < OutSize) std::memset(Out + made, 0, size_t(OutSize - int64_t(made)));
         return true;
     }
-    // Too long, cut or damaged: zlib gives the bytes up to where it stops.
+    // Too long, cut or damaged: zlib gives the bytes up to where it stops,
+    // after the fast pass that went as far as either end.
+    if (Fast) ZPayInflate(Size, OutSize);
     return Begin(Data, Size) && Next(Out, OutSize);
 }
 
@@ -57,9 +62,10 @@ bool TTIFFInflater::Next(uint8_t* Out, int64_t OutSize) {
     while (ok && !Ended && made < OutSize) {
         Stream->next_out = Out + made;
         Stream->avail_out = Chunk(OutSize - made);
-        const uInt before = Stream->avail_out;
+        const uInt before = Stream->avail_out, given = Stream->avail_in;
         const int code = inflate(Stream.get(), Z_SYNC_FLUSH);
         made += before - Stream->avail_out;
+        ZPayInflate(int64_t(given - Stream->avail_in), int64_t(before - Stream->avail_out));
         if (code == Z_STREAM_END || (code == Z_BUF_ERROR && Stream->avail_in == 0)) Ended = true;
         else if (code != Z_OK && code != Z_BUF_ERROR) ok = false;
     }

@@ -372,7 +372,7 @@ void ReadOldJPEGStrips(const TTIFFDirectoryReader& R, const TTIFFVars& V, TRDBit
         // Each strip decodes its header anew: a large one shared by many
         // strips costs each of them.
         RDLoadWork(TRDLoadWork::Record, 1);
-        RDLoadWork(TRDLoadWork::ReadByte, int64_t(bytes.size()));
+        RDLoadWork(TRDLoadWork::ParseByte, int64_t(bytes.size()));
         TRDMemStream data(bytes.data(), int64_t(bytes.size()));
         TIOParamsVals params(nullptr);
         TRDBitmap strip;

@@ -104,7 +104,7 @@ public:
         if (Block.Offset < 0 || size <= 0) return 0;
         // Blocks may share their bytes: each one's decoder reads them all.
         RDLoadWork(TRDLoadWork::Record, 1);
-        RDLoadWork(TRDLoadWork::ReadByte, size);
+        RDLoadWork(TRDLoadWork::ReadByte, RDLoadBytesRead(size));
         const bool follows = Next >= 0 && start >= Next && start - Next <= kGap;
         Next = start + size;
         if (start >= WindowStart && start + size <= WindowStart + WindowSize) {
@@ -631,7 +631,7 @@ void SwapWords(uint8_t* P, int64_t Bytes) {
 void StoreJPEGBlock(const TTIFFVars& V, const uint8_t* Data, int64_t Size, TRDBitmap* Bitmap, int X, int Y,
                     TRDProgressRecord& Progress) {
     // Every block decodes the tables anew.
-    RDLoadWork(TRDLoadWork::ReadByte, int64_t(V.JPEGTables.size()));
+    RDLoadWork(TRDLoadWork::ParseByte, int64_t(V.JPEGTables.size()));
     TMemoryStream data, tables;
     data.Write(Data, Size);
     data.SetPosition(0);

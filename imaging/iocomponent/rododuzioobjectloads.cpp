@@ -18,6 +18,8 @@ void TRododUzIO::LoadObjectsFromFile(const std::wstring& FileName, int32_t FileT
                                         FObjectsFailReason);
     else FObjectsFailReason = "no loader of objects files";
     Aborting = !ok;
+    // The view lays out what it now shows, as after a picture load.
+    if (ok) Update();
     // Drawn into the image, the load is the component's own work.
     if (throughImage) DoFinishWork();
 }
@@ -30,6 +32,7 @@ void TRododUzIO::LoadObjectsFromStream(TStream* Stream, int32_t FileType) {
         ok = RDIOObjectsLoader.FromStream(FAttachedView, Stream, FileType, FObjectsFailReason);
     else FObjectsFailReason = "no loader of objects files";
     Aborting = !ok;
+    if (ok) Update();
 }
 
 } // namespace tess

@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/gaussianblur.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/proc/convolution.h"
 #include "imaging/proc/filterpresets.h"
@@ -47,13 +48,19 @@ int RDApplySoftShadow(TRDBitmap& Bitmap, int OffsetX, int OffsetY, double Radius
 
     TRDBitmap* alpha = Bitmap.GetAlphaChannel();
     if (!alpha || alpha->IsEmpty()) return margin;
+    // A channel of another size than the image is handled where both have pixels.
+    int w = std::min(Bitmap.GetWidth(), alpha->GetWidth()), h = std::min(Bitmap.GetHeight(), alpha->GetHeight());
+    TBounds b = Grown(Left, Top, Right, Bottom, half, w, h);
+    TBounds f = Grown(Left, Top, Right, Bottom, margin, w, h);
+    // Within a load the passes besides the blur are paid first: the channel
+    // kept, the shadow moved and laid under the object.
+    auto area = [](const TBounds& B) { return int64_t(B.X2 - B.X1 + 1) * (B.Y2 - B.Y1 + 1); };
+    const int64_t kept = int64_t(alpha->GetWidth()) * alpha->GetHeight();
+    if (!RDLoadWorkAllowed(TRDLoadWork::BlurPixel, kept + area(b) + area(f) + (preset ? area(b) : 0))) return margin;
     alpha->FullFlag = false;
     TRDBitmap saved;
     saved.AssignImage(alpha);
-    // A channel of another size than the image is handled where both have pixels.
-    int w = std::min(Bitmap.GetWidth(), alpha->GetWidth()), h = std::min(Bitmap.GetHeight(), alpha->GetHeight());
 
-    TBounds b = Grown(Left, Top, Right, Bottom, half, w, h);
     if (preset) // the convolution takes its right and bottom bounds as exclusive
         RDConvolve3x3Gray8(*alpha, RDBuiltinFilterPresets[RDBlurPresetIndex].Kernel, b.X1, b.Y1, b.X2 + 1, b.Y2 + 1);
     else RDGaussianBlurGray8(*alpha, b.X1, b.Y1, b.X2, b.Y2, Radius);
@@ -64,7 +71,6 @@ int RDApplySoftShadow(TRDBitmap& Bitmap, int OffsetX, int OffsetY, double Radius
         alpha->MoveRect(b.X1, b.Y1, b.X2, b.Y2, dx, dy, 0);
     }
 
-    TBounds f = Grown(Left, Top, Right, Bottom, margin, w, h);
     // factor = 3 - 2 * Intensity / 100, kept as the fraction Divisor / 100.
     int divisor = 300 - 2 * std::clamp(Intensity, 0, 100);
     TRDPixelFormat format = Bitmap.GetPixelFormat();

@@ -181,10 +181,11 @@ void ReadRAW(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool Par
         RDReadRAWEmbeddedJpeg(&buffered, Params);
     } else if (TRawExifLoader load = ExifLoader.load()) {
         buffered.SetPosition(header);
+        // The loader gives the resolution in dots per inch already, whatever
+        // unit the file counts in.
         if (load(&buffered, Params)) {
-            double f = Params.EXIF_RESOLUTIONUNIT == 3 ? 2.54 : 1.0;
-            Params.SetDpiX(int32_t(Params.EXIF_XRESOLUTION * f));
-            Params.SetDpiY(int32_t(Params.EXIF_YRESOLUTION * f));
+            Params.SetDpiX(int32_t(Params.EXIF_XRESOLUTION));
+            Params.SetDpiY(int32_t(Params.EXIF_YRESOLUTION));
         }
     }
 

@@ -284,26 +284,54 @@ void TRododUzVect::CommitRDV(TRDVectStore&& Store, double Scale, int64_t Picture
     Update();
 }
 
-bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) {
+bool TRododUzVect::Accepted(TRDVectStore& Store, double Scale, int64_t PictureBytes, const TRDVectLoadChecks& Checks) {
+    if (Checks.Judge) {
+        // The default object's bitmap and the selection point into the view's own store.
+        std::vector<int> selection = std::move(FSelection);
+        FSelection.clear();
+        const int defaultBitmap = std::exchange(FDefault.BitmapIndex, -1);
+        std::swap(FStore, Store);
+        std::swap(FMeasureScale, Scale);
+        std::swap(FLoadedPictureBytes, PictureBytes);
+        TScopeGuard back([&] {
+            std::swap(FLoadedPictureBytes, PictureBytes);
+            std::swap(FMeasureScale, Scale);
+            std::swap(FStore, Store);
+            FDefault.BitmapIndex = defaultBitmap;
+            FSelection = std::move(selection);
+        });
+        if (!Checks.Judge(FLoadFailReason)) return false;
+    }
+    return !Checks.Prepare || Checks.Prepare(FLoadFailReason);
+}
+
+bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) { return LoadFromStreamRDV(Stream, TRDVectLoadChecks{}); }
+
+bool TRododUzVect::LoadFromStreamRDV(TStream* Stream, const TRDVectLoadChecks& Checks) {
     FLoadFailReason.clear();
     TRDLoadScope whole; // the objects' pictures count together
     // Everything goes into a new store first; the view changes only once the
-    // whole stream has been read.
+    // whole stream has been read and accepted.
     TRDVectStore store;
     double scale = 1;
     int64_t picture = 0;
     if (!MeteredRead(Stream, FLoadFailReason, [&](TStream* In) { return ReadRDV(In, store, scale, picture); }))
         return false;
+    if (!Accepted(store, scale, picture, Checks)) return false;
     CommitRDV(std::move(store), scale, picture);
     return true;
 }
 
 bool TRododUzVect::LoadFromFileRDV(const std::string& FileName) {
+    return LoadFromFileRDV(FileName, TRDVectLoadChecks{});
+}
+
+bool TRododUzVect::LoadFromFileRDV(const std::string& FileName, const TRDVectLoadChecks& Checks) {
     FLoadFailReason.clear();
     if (FileName.empty()) return false;
     try {
         TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
-        return LoadFromStreamRDV(&f);
+        return LoadFromStreamRDV(&f, Checks);
     } catch (const Exception& e) {
         FLoadFailReason = e.Message;
         return false;

@@ -29,7 +29,7 @@ namespace tess {
 class TStream;
 class TRDVectPainter;
 struct TRDVectPaintOptions;
-struct TRDVectWork;
+struct TRDVectCover;
 class TTimer;
 
 // Around the drawing of each object: the destination, the object's corners in
@@ -134,6 +134,16 @@ public:
     void SaveToStreamRDV(TStream* Stream);
     bool LoadFromStreamRDV(TStream* Stream);
     bool LoadFromFileRDV(const std::string& FileName);
+    // A load that judges what it read before it keeps it: Judge runs with the
+    // objects read standing in for the view's (their scale and picture bytes
+    // too; no selection, nothing else changed, nobody told), then Prepare
+    // with the view's own back. A refusal by either (false, with the reason
+    // in its argument) keeps the objects as they were. Either may be empty.
+    struct TRDVectLoadChecks {
+        std::function<bool(std::string&)> Judge, Prepare;
+    };
+    bool LoadFromStreamRDV(TStream* Stream, const TRDVectLoadChecks& Checks);
+    bool LoadFromFileRDV(const std::string& FileName, const TRDVectLoadChecks& Checks);
     void SaveToStreamAll(TStream* Stream, int Compression);
     bool LoadFromStreamAll(TStream* Stream);
     bool LoadFromFileAll(const std::string& FileName);
@@ -165,11 +175,9 @@ public:
     // format (drawn through a 24-bit copy). An alpha channel is raised where
     // objects are drawn, so they show in an image that was transparent.
     void DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int hobj);
-    // What DrawObjectsToBitmap of every object would cost on a Width x Height
-    // bitmap of Format (with an alpha channel when Alpha); nothing is drawn.
-    // Pricing stops past Limit.
-    TRDVectWork ObjectsDrawWork(int Width, int Height, TRDPixelFormat Format, bool Alpha, bool Antialias,
-                                int64_t Limit = INT64_MAX);
+    // What DrawObjectsToBitmap of every object at least does on a Width x Height
+    // bitmap (vectpaintreach.h); nothing is drawn.
+    TRDVectCover ObjectsDrawCover(int Width, int Height, bool Antialias);
     // Burns every object into the view's image.
     void CopyObjectsToBack(bool Antialias);
     // Units per image pixel and the name of a ruler's unit (the measuring table).
@@ -226,6 +234,8 @@ private:
     bool ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, int64_t& PictureBytes);
     // Puts a store read whole in place of the objects, the selection and the scale.
     void CommitRDV(TRDVectStore&& Store, double Scale, int64_t PictureBytes);
+    // Whether Checks keep a store read whole.
+    bool Accepted(TRDVectStore& Store, double Scale, int64_t PictureBytes, const TRDVectLoadChecks& Checks);
 
     TRDVectStore FStore;
     TRDVectObject FDefault;

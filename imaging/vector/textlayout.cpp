@@ -1,4 +1,5 @@
 #include "imaging/core/canvas.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/vector/textcontrol.h"
 #include "imaging/vector/textsurface.h"
 #include "platform/gdi/gdi.h"
@@ -51,6 +52,17 @@ private:
     bool Collecting = false;
     bool Grew = false; // the editor grew to its text: the next paint lays out again
     std::vector<TGlyph> Glyphs;
+    // What the surface answered for the font last measured: each character's
+    // width (-1 not yet) and the font's metrics. A long text asks again only
+    // when its font changes.
+    struct TMeasured {
+        std::string Name;
+        int Height = 0;
+        TFontStyles Style{};
+        bool Metrics = false;
+        int H = 0, L = 0, D = 0;
+        int Widths[256];
+    } Known;
 };
 
 void TMemoLayout::ApplyFormat(int I) {
@@ -78,13 +90,20 @@ void TMemoLayout::Measure(int I) {
     if (c.Width != 0 && c.Height != 0) return;
     unsigned char ch = I < Len ? static_cast<unsigned char>(M.Text[I]) : ' ';
     if (ch < 31 || ch == 127) ch = ' ';
-    int w = S.TextWidth(std::string(1, static_cast<char>(ch)));
-    int h, l, d;
+    const TFont* f = S.GetFont();
+    if (!Known.Metrics || f->GetHeight() != Known.Height || f->GetStyle() != Known.Style ||
+        f->GetName() != Known.Name) {
+        Known.Name = f->GetName(), Known.Height = f->GetHeight(), Known.Style = f->GetStyle();
+        std::fill_n(Known.Widths, 256, -1);
+        S.TextMetrics(Known.H, Known.L, Known.D);
+        Known.Metrics = true;
+    }
+    if (Known.Widths[ch] < 0) Known.Widths[ch] = S.TextWidth(std::string(1, static_cast<char>(ch)));
+    int w = Known.Widths[ch];
+    int h = Known.H, l = Known.L, d = Known.D;
     if (M.FixedCharHeight != 0) {
         h = M.FixedCharHeight;
         l = d = 0;
-    } else {
-        S.TextMetrics(h, l, d);
     }
     c.Width = static_cast<uint16_t>(std::clamp(w, 0, 0xFFFF));
     c.Height = static_cast<uint16_t>(std::clamp(h, 0, 0xFFFF));
@@ -303,7 +322,8 @@ void TMemoLayout::Run(int X, int Y, int Width, int Height) {
     } restore{S, oldAlign};
 
     for (int start = 0;;) {
-        if (!MeasureLine(start)) break;
+        // A load that refused the drawing lays out no more of it.
+        if (RDLoadRefused() || !MeasureLine(start)) break;
         int next = EndsLF ? End + 1 : End;
         if (!DrawLine(start)) {
             if (Grew) return;

@@ -4,11 +4,12 @@
 
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/startcode.h"
+#include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioobjects.h"
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/vector/rododuzvect.h"
-#include "imaging/vector/vectpaintwork.h"
+#include "imaging/vector/vectpaintreach.h"
 #include "imaging/vector/vectstream.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
@@ -56,8 +57,8 @@ constexpr int64_t kSpreadPixelsPerByte = 4096;
 
 // Merging draws each visible layer at its drawn size onto the picture: a
 // pixel blended through the layer's alpha, or worked out by a resampling
-// filter for a layer drawn at another size than its image's (in the units of
-// vectpaintwork.h: about a pixel filled). A merge may do a floor of that work
+// filter for a layer drawn at another size than its image's (in units of
+// about a pixel filled). A merge may do a floor of that work
 // and so many passes over the picture; each pixel of the layers' own images
 // pays for more.
 constexpr int64_t kMergePixelUnits = 8;
@@ -78,29 +79,53 @@ bool CanvasFilled(int64_t Width, int64_t Height, int64_t Covered, int64_t Bytes)
            RDImageDataAllowed(units, Bytes, kSpreadPixelsPerByte, memory);
 }
 
-// Whether drawing the objects of View onto a Width x Height picture of Format
-// is paid for by the data they were read from, with Left of the load's work
-// not spent by what it did before (merging the layers of the same file).
-bool DrawingAllowed(TRododUzVect* View, int Width, int Height, TRDPixelFormat Format, bool Alpha, bool Antialias,
-                    std::string& Reason, int64_t Left = 0) {
-    const int64_t allowed = RDVectWorkAllowed(int64_t(Width) * Height, View->GetLoadedPictureBytes()) + Left;
-    if (View->ObjectsDrawWork(Width, Height, Format, Alpha, Antialias, allowed).Units <= allowed) return true;
-    Reason = "objects ask for more drawing than the file pays for";
+// Whether the load can pay for drawing on a Width x Height picture what the
+// objects' cover says it will at least cost (its copies in and out, a tenth
+// of a nanosecond a pixel touched, the shadows' blur), with the budget the
+// picture adds: when it cannot, that is charged, which refuses the load before
+// the picture is made. Otherwise the meter judges the drawing as it runs.
+bool DrawingAffordable(int64_t Width, int64_t Height, const TRDVectCover& Cover) {
+    const int64_t budget = RDLoadWorkBudget();
+    if (budget <= 0) return true; // outside a load
+    const int64_t pixels = Width * Height;
+    const double ns = double(pixels) * 2 * double(RDLoadPrice(TRDLoadWork::CopyPixel)) + double(Cover.Pixels) * 0.1 +
+                      double(Cover.BlurUnits) * double(RDLoadPrice(TRDLoadWork::BlurPixel));
+    if (double(RDLoadWorkDone()) + ns <= double(budget) + double(pixels) * double(RDLoadBudgetPerPixel)) return true;
+    RDLoadWorkAllowed(TRDLoadWork::BlurPixel, std::max<int64_t>(Cover.BlurUnits, 1));
+    RDLoadWorkAllowed(TRDLoadWork::CopyPixel, 2 * pixels);
+    return RDLoadWorkAllowed(TRDLoadWork::DrawPixel, Cover.Pixels / 10 / RDLoadPrice(TRDLoadWork::DrawPixel) + 1);
+}
+
+// Whether View's objects draw onto Picture within the load's meter: they are
+// drawn once, as they will be shown, and the meter judges the drawing while it
+// runs. Picture is the caller's scratch. Outside a load nothing judges them.
+bool DrawnWithinTheMeter(TRododUzVect* View, TRDBitmap* Picture, bool Antialias, std::string& Reason) {
+    if (Picture->IsEmpty() || View->GetObjectsCount() == 0 || RDLoadWorkBudget() == 0) return true;
+    View->DrawObjectsToBitmap(Picture, Antialias, kVectAll);
+    if (!RDLoadRefused()) return true;
+    Reason = RDLoadRefusal();
     return false;
 }
 
-bool DrawingAllowed(TRododUzVect* View, TRDBitmap* Image, bool Antialias, std::string& Reason, int64_t Left = 0) {
-    return Image->IsEmpty() || DrawingAllowed(View, Image->GetWidth(), Image->GetHeight(), Image->GetPixelFormat(),
-                                              Image->HasAlphaChannel(), Antialias, Reason, Left);
+// The same over a picture of Image's size and kind, which stays as it was.
+bool DrawingAllowed(TRododUzVect* View, TRDBitmap* Image, bool Antialias, std::string& Reason) {
+    if (Image->IsEmpty() || View->GetObjectsCount() == 0 || RDLoadWorkBudget() == 0) return true;
+    TRDLoadDrawing drawn; // the view's own picture, not the file's
+    TRDBitmap trial;
+    if (!trial.Allocate(Image->GetWidth(), Image->GetHeight(), rd24RGB)) {
+        Reason = RDLoadRefused() ? RDLoadRefusal() : "no memory to draw the objects";
+        return false;
+    }
+    if (Image->HasAlphaChannel()) trial.GetAlphaChannel()->Fill(0);
+    return DrawnWithinTheMeter(View, &trial, Antialias, Reason);
 }
 
-// The image of View sized to its objects and made transparent white, so that
-// only the objects show. False, with the image as it was, for objects that
-// reach too far for an image, for what their data can fill, or whose drawing
-// there costs more than their data pays for (Antialias: as they are drawn).
-bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
-    // One past the largest X and Y of the objects, counted wide: a corner at
-    // the largest coordinate must not wrap around.
+// The picture View's objects need: one past their largest X and Y. False, with
+// the reason, for objects that reach too far for an image, for what their data
+// can fill, or whose least drawing there the load cannot pay for (Antialias:
+// as they are drawn).
+bool CanvasForObjects(TRododUzVect* View, bool Antialias, int& Width, int& Height, std::string& Reason) {
+    // Counted wide: a corner at the largest coordinate must not wrap around.
     int64_t right = 0, bottom = 0;
     for (int i = 0; i < View->GetObjectsCount(); ++i) {
         const TRDVectObject* o = View->GetObjRecord(i);
@@ -113,30 +138,57 @@ bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
         return false;
     }
     const int w = int(std::max<int64_t>(right, 1)), h = int(std::max<int64_t>(bottom, 1));
-    TRDBitmap* image = View->GetRDBitmap();
-    // An empty image has no format to keep: it starts as 24-bit colour.
-    const TRDPixelFormat format = image->IsEmpty() ? rd24RGB : image->GetPixelFormat();
     // What the objects draw there covers the picture, not their boxes.
-    const int64_t bytes = View->GetLoadedPictureBytes(), allowed = RDVectWorkAllowed(int64_t(w) * h, bytes);
-    const TRDVectWork work =
-        CanvasAllowed(w, h, bytes) ? View->ObjectsDrawWork(w, h, format, true, Antialias, allowed) : TRDVectWork{};
-    if (!CanvasAllowed(w, h, bytes) || (work.Units <= allowed && !CanvasFilled(w, h, work.Cover, bytes))) {
+    const int64_t bytes = View->GetLoadedPictureBytes();
+    const TRDVectCover cover = CanvasAllowed(w, h, bytes) ? View->ObjectsDrawCover(w, h, Antialias) : TRDVectCover{};
+    if (!CanvasAllowed(w, h, bytes) || !CanvasFilled(w, h, cover.Pixels, bytes)) {
         Reason = "objects reach beyond what the file can fill";
         return false;
     }
-    if (work.Units > allowed) {
-        Reason = "objects ask for more drawing than the file pays for";
+    if (!DrawingAffordable(w, h, cover)) {
+        Reason = RDLoadRefusal();
         return false;
     }
+    Width = w, Height = h;
+    return true;
+}
+
+// Whether View's objects draw within the load's meter on a transparent picture
+// of Width x Height, as they will be shown on the picture sized to them; the
+// picture is dropped.
+bool DrawnOnCanvas(TRododUzVect* View, int Width, int Height, bool Antialias, std::string& Reason) {
+    if (View->GetObjectsCount() == 0 || RDLoadWorkBudget() == 0) return true;
+    TRDBitmap trial;
+    if (!trial.Allocate(Width, Height, rd24RGB)) {
+        Reason = RDLoadRefused() ? RDLoadRefusal() : "no memory to draw the objects";
+        return false;
+    }
+    trial.GetAlphaChannel()->Fill(0);
+    return DrawnWithinTheMeter(View, &trial, Antialias, Reason);
+}
+
+// The image of View sized to Width x Height and made transparent white, so
+// that only the objects show. False when it cannot be made.
+bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
     // The picture is held beside the objects' bitmaps until the load ends.
-    RDLoadHold(RDImageCost(w, h, 32), int64_t(w) * h);
-    TRododUzProc* proc = View->GetProc();
-    if (image->IsEmpty() && !image->Allocate(w, h, rd24RGB)) {
-        Reason = "image not allocated";
+    RDLoadHold(RDImageCost(Width, Height, 32), int64_t(Width) * Height);
+    TRDBitmap* image = View->GetRDBitmap();
+    // The meter is asked for the largest block made here before the image
+    // changes, so that its refusal leaves the image as it was (a class-library
+    // image does not ask); the pictures ask again as they are made.
+    const int bits = RDFormatBitsPerPixel[image->IsEmpty() ? rd24RGB : image->GetPixelFormat()];
+    const int64_t largest = std::max(RDBitmapRowLen(Width, bits), RDBitmapRowLen(Width, 8)) * Height;
+    if (!RDLoadMemoryAllowed(largest)) {
+        Reason = RDLoadRefusal();
         return false;
     }
-    proc->ImageResize(w, h, 0, 0, 255);
-    if (image->GetWidth() != w || image->GetHeight() != h) {
+    TRododUzProc* proc = View->GetProc();
+    if (image->IsEmpty() && !image->Allocate(Width, Height, rd24RGB)) {
+        Reason = RDLoadRefused() ? RDLoadRefusal() : "image not allocated";
+        return false;
+    }
+    proc->ImageResize(Width, Height, 0, 0, 255);
+    if (image->GetWidth() != Width || image->GetHeight() != Height) {
         Reason = "image not resized to the objects";
         return false;
     }
@@ -152,13 +204,17 @@ bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
     return true;
 }
 
+bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
+    int w = 0, h = 0;
+    return CanvasForObjects(View, Antialias, w, h, Reason) && SizeImage(View, w, h, Reason);
+}
+
 // Whether the layers of View may be merged into one picture: the picture holds
 // every layer where it is drawn, so it must stay within the largest image and
 // what the layers' own images can fill (a layer drawn larger than its image,
 // or another copy of one, fills no more than that image), and the merge's
-// work must be paid for by the picture and those images. Left is what the
-// load's work budget keeps after the merge, for the objects drawn over it.
-bool MergeAllowed(TRododUzView* View, std::string& Reason, int64_t& Left) {
+// work must be paid for by the picture and those images.
+bool MergeAllowed(TRododUzView* View, std::string& Reason) {
     TRDLayer* l0 = View->Layers(0);
     int64_t right = int64_t(l0->PosX) + l0->GetWidth(), bottom = int64_t(l0->PosY) + l0->GetHeight();
     int64_t offX = 0, offY = 0;
@@ -194,22 +250,24 @@ bool MergeAllowed(TRododUzView* View, std::string& Reason, int64_t& Left) {
         Reason = "layers ask for more drawing than their images pay for";
         return false;
     }
-    Left = int64_t(std::min(allowed - work, 9.0e18));
     // The merged picture is held beside the layers until the load ends.
     RDLoadHold(RDImageCost(w, h, 32), w * h);
     return true;
 }
 
-// A temporary vector view with no class-library bitmap.
+// A temporary vector view with no class-library bitmap, whose picture keeps no
+// undo copies: nobody undoes its sizing and filling, and each copy is as large
+// as the picture.
 std::unique_ptr<TRododUzVect> TemporaryView() {
     auto v = std::make_unique<TRododUzVect>(nullptr);
     v->SetLegacyBitmap(false);
+    v->GetProc()->AutoUndo = false;
     return v;
 }
 
-// The objects of an ALL stream drawn over the view's image must be paid for
-// before the view takes them: Load reads the stream into a temporary view
-// first, which is then checked and dropped.
+// The objects of an ALL stream drawn over the view's image are judged by the
+// load's meter before the view takes them: Load reads the stream into a
+// temporary view first, whose objects are drawn once and dropped.
 bool AllDrawingAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect*)>& Load, std::string& Reason) {
     TRDLoadTrial trial; // the load proper reads the file again and counts it then
     std::unique_ptr<TRododUzVect> temp = TemporaryView();
@@ -217,41 +275,8 @@ bool AllDrawingAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect
         Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();
         return false;
     }
-    return DrawingAllowed(temp.get(), temp->GetRDBitmap(), View->GetObjAntialias(), Reason);
+    return DrawnWithinTheMeter(temp.get(), temp->GetRDBitmap(), View->GetObjAntialias(), Reason);
 }
-
-// The picture objects need is first made for a copy of them read aside, so
-// that a refusal there, by the objects' own rules or by the load's meter,
-// leaves the view as it was: once the meter has refused, the view's own
-// objects could not be read back.
-bool PictureAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect*)>& Load, std::string& Reason) {
-    TRDLoadTrial trial; // the load proper reads the file again and counts it then
-    std::unique_ptr<TRododUzVect> temp = TemporaryView();
-    // The picture is made in the view's format.
-    if (TRDBitmap* image = View->GetRDBitmap(); !image->IsEmpty())
-        temp->GetRDBitmap()->Allocate(1, 1, image->GetPixelFormat());
-    if (!Load(temp.get())) {
-        Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();
-        return false;
-    }
-    return SizeToObjects(temp.get(), View->GetObjAntialias(), Reason);
-}
-
-// A view's objects as they were, put back when a load cannot keep its own.
-class TKeptObjects {
-public:
-    explicit TKeptObjects(TRododUzVect* Vect) : FVect(Vect) { Vect->SaveToStreamRDV(&FBefore); }
-    void Restore() {
-        // Our own bytes, read back whatever the file's load left of its meter.
-        TRDLoadAside own;
-        FBefore.SetPosition(0);
-        FVect->LoadFromStreamRDV(&FBefore);
-    }
-
-private:
-    TRododUzVect* FVect; // not owned
-    TMemoryStream FBefore;
-};
 
 bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName, int32_t FileType, bool& ThroughImage,
                   std::string& Reason) {
@@ -259,19 +284,18 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
     auto* view = dynamic_cast<TRododUzView*>(View);
     bool ok = false;
     if (FileType == kRDIOObjectsRDV && vect) {
-        ok = PictureAllowed(
-            vect, [&](TRododUzVect* Temp) { return Temp->LoadFromFileRDV(FileName); }, Reason);
-        if (!ok) return false;
-        // Objects that no image can hold are put back out again.
-        TKeptObjects before(vect);
-        try {
-            ok = vect->LoadFromFileRDV(FileName);
-            if (!ok) Reason = vect->GetLoadFailReason();
-            else if (!(ok = SizeToObjects(vect, vect->GetObjAntialias(), Reason))) before.Restore();
-        } catch (...) {
-            before.Restore();
-            throw;
-        }
+        // The file is read once, and its objects drawn once on a picture of
+        // their size; objects that no image can hold, or whose drawing the
+        // load cannot pay for, never replace the view's.
+        int w = 0, h = 0;
+        TRododUzVect::TRDVectLoadChecks checks;
+        checks.Judge = [&](std::string& Why) {
+            return CanvasForObjects(vect, vect->GetObjAntialias(), w, h, Why) &&
+                   DrawnOnCanvas(vect, w, h, vect->GetObjAntialias(), Why);
+        };
+        checks.Prepare = [&](std::string& Why) { return SizeImage(vect, w, h, Why); };
+        ok = vect->LoadFromFileRDV(FileName, checks);
+        if (!ok) Reason = vect->GetLoadFailReason().empty() ? "not readable" : vect->GetLoadFailReason();
     } else if (FileType == kRDIOObjectsLayers && view) {
         ok = view->LayersLoadFromFile(FileName);
         if (!ok) Reason = "not a readable layers file: " + view->GetLayersLoadFailReason();
@@ -286,22 +310,18 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         // No view that holds them: they are drawn into the image.
         ThroughImage = true;
         std::unique_ptr<TRododUzVect> temp = TemporaryView();
-        int64_t left = 0;
         if (FileType == kRDIOObjectsRDV) {
             ok = temp->LoadFromFileRDV(FileName) && SizeToObjects(temp.get(), true, Reason);
         } else if (FileType == kRDIOObjectsLayers) {
-            ok = temp->LayersLoadFromFile(FileName) && MergeAllowed(temp.get(), Reason, left);
+            ok = temp->LayersLoadFromFile(FileName) && MergeAllowed(temp.get(), Reason);
         } else {
-            ok = temp->LoadFromFileAll(FileName) && MergeAllowed(temp.get(), Reason, left);
+            ok = temp->LoadFromFileAll(FileName) && MergeAllowed(temp.get(), Reason);
         }
         if (!ok && Reason.empty()) Reason = temp->GetLoadFailReason();
         if (!ok && Reason.empty()) Reason = temp->GetLayersLoadFailReason();
         if (!ok && Reason.empty()) Reason = "not readable";
-        if (ok && FileType != kRDIOObjectsRDV) {
-            temp->LayersMergeAll();
-            // One work budget for the load: the objects have what the merge left.
-            if (FileType == kRDIOObjectsAll) ok = DrawingAllowed(temp.get(), temp->GetRDBitmap(), true, Reason, left);
-        }
+        if (ok && FileType != kRDIOObjectsRDV) temp->LayersMergeAll();
+        // The load's meter judges the drawing while it runs.
         if (ok && FileType != kRDIOObjectsLayers) temp->CopyObjectsToBack(true);
         // A picture the load's meter refused while merging or drawing is not the image's.
         if (ok && RDLoadRefused()) ok = false, Reason = RDLoadRefusal();
@@ -318,16 +338,12 @@ bool LoadFromStream(TRDIOView* View, TStream* Stream, int32_t FileType, std::str
     auto* view = dynamic_cast<TRododUzView*>(View);
     bool ok = false;
     if (FileType == kRDIOObjectsRDV && vect) {
-        TKeptObjects before(vect);
-        try {
-            ok = vect->LoadFromStreamRDV(Stream);
-            if (!ok) Reason = vect->GetLoadFailReason();
-            else if (!(ok = DrawingAllowed(vect, vect->GetRDBitmap(), vect->GetObjAntialias(), Reason)))
-                before.Restore();
-        } catch (...) {
-            before.Restore();
-            throw;
-        }
+        TRododUzVect::TRDVectLoadChecks checks;
+        checks.Judge = [&](std::string& Why) {
+            return DrawingAllowed(vect, vect->GetRDBitmap(), vect->GetObjAntialias(), Why);
+        };
+        ok = vect->LoadFromStreamRDV(Stream, checks);
+        if (!ok) Reason = vect->GetLoadFailReason();
     } else if (FileType == kRDIOObjectsLayers && view) {
         ok = view->LayersLoadFromStream(Stream);
         if (!ok) Reason = "not a readable layers stream: " + view->GetLayersLoadFailReason();

@@ -5,15 +5,17 @@
 #include "imaging/core/canvas.h"
 #include "imaging/core/gaussianblur.h"
 #include "imaging/core/geometry.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/resample.h"
 #include "imaging/vector/rododuzvect.h"
+#include "imaging/vector/vectpaintreach.h"
 #include "imaging/vector/vectpaintstate.h"
-#include "imaging/vector/vectpaintwork.h"
 #include "platform/classlib/colors.h"
 #include "platform/gdiplus/gdiplus.h"
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace tess {
 
@@ -54,6 +56,43 @@ TRect Clipped(TRect R, const TRect& To) {
 }
 
 bool IsTextKind(uint8_t K) { return K == vokText || K == vokMemo; }
+
+// Within a load the painter's own passes over its planes are paid before they
+// run: false once the meter refuses, and the pass is left out.
+bool Paid(TRDLoadWork Kind, int64_t Width, int64_t Height) {
+    return RDLoadWorkAllowed(Kind, std::max<int64_t>(Width, 0) * std::max<int64_t>(Height, 0));
+}
+bool Paid(TRDLoadWork Kind, const TRect& R) { return Paid(Kind, R.right - R.left, R.bottom - R.top); }
+// Pixels of the painter's own drawing over R, at Ns each (DrawPixel is priced by the nanosecond).
+bool PaidDrawing(const TRect& R, double Ns) {
+    const double pixels = std::max(0.0, double(R.right) - R.left) * std::max(0.0, double(R.bottom) - R.top);
+    return RDLoadWorkAllowed(TRDLoadWork::DrawPixel,
+                             int64_t(std::ceil(pixels * Ns / double(RDLoadPrice(TRDLoadWork::DrawPixel)))));
+}
+// Whether the load can still pay for a layered object over Ready: its planes
+// made ready and read back, its shadow's passes when Radius is not below 0,
+// and its blend. When it cannot, that work is charged, which refuses the load
+// before any plane or layer is made; when it can, each pass pays as it runs.
+bool Affordable(const TRect& Ready, double Radius) {
+    const int64_t budget = RDLoadWorkBudget();
+    if (budget <= 0) return true; // outside a load
+    const int64_t pixels = int64_t(std::max(0, Ready.right - Ready.left)) * std::max(0, Ready.bottom - Ready.top);
+    // A pass of the blur sums 2K + 1 taps, K about 4.5 radii (at most 100), in units of 16 of them.
+    const int64_t taps = Radius < 0 ? 0 : 2 * std::min<int64_t>(100, int64_t(std::ceil(4.5 * Radius))) + 1;
+    const int64_t blur = Radius < 0 ? 0 : pixels * (2 * ((taps + 15) / 16) + 3);
+    const double ns =
+        double(pixels) * double(3 * RDLoadPrice(TRDLoadWork::CopyPixel) + RDLoadPrice(TRDLoadWork::ComposePixel)) +
+        double(blur) * double(RDLoadPrice(TRDLoadWork::BlurPixel));
+    if (double(RDLoadWorkDone()) + ns <= double(budget)) return true;
+    RDLoadWorkAllowed(TRDLoadWork::CopyPixel, 3 * pixels);
+    RDLoadWorkAllowed(TRDLoadWork::ComposePixel, pixels);
+    RDLoadWorkAllowed(TRDLoadWork::BlurPixel, blur);
+    return false;
+}
+
+// A bitmap's pixel looked up and blended; the box's frame or a highlighter's pixel.
+constexpr double kBlendBitmapNs = 6;
+constexpr double kPlainPixelNs = 1;
 
 // The grey whose three components are the opacity: what the alpha plane gets.
 TColor Grey(int T) {
@@ -133,6 +172,8 @@ bool TRDVectPainter::Begin(TRDBitmap& Target, const TRect& Area) {
     FArea = Clipped(Area, TRect{0, 0, Target.GetWidth(), Target.GetHeight()});
     const int w = FArea.right - FArea.left, h = FArea.bottom - FArea.top;
     if (w <= 0 || h <= 0) return false;
+    // Copied in, and out again at the end.
+    if (!Paid(TRDLoadWork::CopyPixel, 2 * int64_t(w), h)) return false;
     // Kept between drawings; a new size only when the area changed. The work
     // planes are sized when a drawing needs them.
     if (FSurface->GetWidth() != w || FSurface->GetHeight() != h) FSurface->SetSize(w, h);
@@ -161,6 +202,8 @@ void TRDVectPainter::End(TRDBitmap& Target) {
 
 int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const TRDVectPaintOptions& Options) {
     if (View.HideObjects) return 0;
+    // The planes and layers are the drawing's, not a file's data; its work is paid as it goes.
+    TRDLoadDrawing drawing;
     if (!Begin(Target, TRect{0, 0, Target.GetWidth(), Target.GetHeight()})) return 0;
     TState s{View, Options, Target};
     // Supersampling draws every object through planes of the target's size
@@ -178,8 +221,11 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
             if (TRDVectObject* o = View.GetObjRecord(hobj)) Do(*o, hobj);
             return;
         }
-        for (int h : View.GetDrawOrder())
+        for (int h : View.GetDrawOrder()) {
+            // A refused load draws no more.
+            if (RDLoadRefused()) return;
             if (TRDVectObject* o = View.GetObjRecord(h)) Do(*o, h);
+        }
     };
     each([&](TRDVectObject& O, int H) {
         const bool direct =
@@ -194,7 +240,7 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
     });
     // Drawn into an image with an alpha channel: the objects' own coverage
     // joins it, or a transparent image would hide them.
-    if (!Options.OnView && Target.HasAlphaChannel()) {
+    if (!Options.OnView && Target.HasAlphaChannel() && Paid(TRDLoadWork::ComposePixel, 2 * int64_t(w), h)) {
         SizePlane(FWorkAlpha.get());
         std::swap(FSurface, FWorkAlpha);
         FillSurface(FSurface.get(), clBlack);
@@ -233,13 +279,8 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
 void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scale) {
     std::unique_ptr<TBitmap>& workPlane = Scale > 1 ? FBigWork : FWork;
     std::unique_ptr<TBitmap>& alphaPlane = Scale > 1 ? FBigAlpha : FWorkAlpha;
-    if (Scale == 1) {
-        SizePlane(FWork.get());
-        SizePlane(FWorkAlpha.get());
-    }
-    TBitmap* const work = workPlane.get();
-    TBitmap* const workAlpha = alphaPlane.get();
-    const int w = work->GetWidth(), h = work->GetHeight();
+    // The planes have the surface's size times the scale.
+    const int w = FSurface->GetWidth() * Scale, h = FSurface->GetHeight() * Scale;
     const TRect whole{0, 0, w, h};
     // Room for the shadow around the drawn rectangle.
     const TRDVSoftShadow& sh = O.SoftShadow;
@@ -259,7 +300,17 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
         const int g = room + 2 * Scale + 2;
         ready = Clipped(TRect{reach.left - g, reach.top - g, reach.right + g + 1, reach.bottom + g + 1}, whole);
     }
+    // A load must be able to pay for the planes' passes and the shadow's blur
+    // over what is made ready before the planes and the layer are made.
+    if (!Affordable(ready, shadow ? radius : -1)) return;
+    if (Scale == 1) {
+        SizePlane(FWork.get());
+        SizePlane(FWorkAlpha.get());
+    }
+    TBitmap* const work = workPlane.get();
+    TBitmap* const workAlpha = alphaPlane.get();
     auto prepare = [&](const TRect& R) {
+        if (!Paid(TRDLoadWork::CopyPixel, R)) return;
         if (O.Highlight) {
             // A highlighter works on what lies under it.
             for (int y = R.top; y < R.bottom; ++y) {
@@ -316,6 +367,7 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
         if (colour != &O) O.DrawnRect = colour->DrawnRect, O.DrawnMargin = colour->DrawnMargin;
     }
     ++S.Drawn;
+    if (!Paid(TRDLoadWork::CopyPixel, ready)) return;
     FillRect(workAlpha, ready, clBlack);
     TRDVectObject grey = O;
     if (!(O.Kind == vokBitmap && S.View.GetSharedBitmap(O.BitmapIndex))) {
@@ -333,7 +385,7 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
     }
     if (r.right <= r.left || r.bottom <= r.top) return;
     const int ow = outer.right - outer.left, oh = outer.bottom - outer.top;
-    if (ow < Scale || oh < Scale) return;
+    if (ow < Scale || oh < Scale || !Paid(TRDLoadWork::CopyPixel, ow, oh)) return;
     TRDBitmap layer(ow, oh, rd24RGB);
     if (layer.IsEmpty()) return;
     TRDBitmap* alpha = layer.GetAlphaChannel();
@@ -366,6 +418,7 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
     TRDBitmap* blendAlpha = blend->GetAlphaChannel();
     const int bw = std::min(blend->GetWidth(), FSurface->GetWidth() - int(outer.left));
     const int bh = std::min(blend->GetHeight(), FSurface->GetHeight() - int(outer.top));
+    if (!Paid(TRDLoadWork::ComposePixel, bw, bh)) return;
     for (int y = 0; y < bh; ++y) {
         const uint8_t* lc = blend->GetScanline(y);
         const uint8_t* la = blendAlpha->GetScanline(y);
@@ -411,10 +464,11 @@ void BlendBitmap(TRDVectDraw& D, TRDBitmap& B, TRect Box, int Opacity, bool Alph
     TRDBitmap* src = &B;
     TRDBitmap filtered;
     const TRect vis = Clipped(Box, TRect{0, 0, s->GetWidth(), s->GetHeight()});
-    if (vis.right <= vis.left || vis.bottom <= vis.top) return;
+    if (vis.right <= vis.left || vis.bottom <= vis.top || !PaidDrawing(vis, kBlendBitmapNs)) return;
     // A filter only for boxes of a sane size; the nearest pixel otherwise.
     if (D.Opt.BitmapFilter != rfNone && !D.Opt.Dragging && !AlphaPass && (bw != B.GetWidth() || bh != B.GetHeight()) &&
-        int64_t(bw) * bh <= int64_t(4) * s->GetWidth() * s->GetHeight()) {
+        int64_t(bw) * bh <= int64_t(4) * s->GetWidth() * s->GetHeight() &&
+        Paid(TRDLoadWork::CopyPixel, 2 * int64_t(B.GetWidth()), B.GetHeight())) {
         TRDBitmap plain;
         plain.Assign(&B);
         plain.RemoveAlphaChannel(false, clWhite);
@@ -428,20 +482,30 @@ void BlendBitmap(TRDVectDraw& D, TRDBitmap& B, TRect Box, int Opacity, bool Alph
     TRDBitmap* alpha = B.HasAlphaChannel() ? B.GetAlphaChannel() : nullptr;
     if (alpha && (alpha->GetWidth() != B.GetWidth() || alpha->GetHeight() != B.GetHeight())) alpha = nullptr;
     const int sw = src->GetWidth(), sh = src->GetHeight();
+    // Each column's pixel of the bitmap (its alpha) and of what is drawn from it, worked out once.
+    const int vw = vis.right - vis.left;
+    std::vector<int> bxs(static_cast<size_t>(vw)), sxs(static_cast<size_t>(vw));
+    for (int i = 0; i < vw; ++i) {
+        bxs[size_t(i)] = int(int64_t(vis.left + i - Box.left) * B.GetWidth() / bw);
+        sxs[size_t(i)] = int(int64_t(vis.left + i - Box.left) * sw / bw);
+    }
+    const int opacity = std::clamp(Opacity, 0, 255);
+    const bool rgb = src->GetPixelFormat() == rd24RGB;
     for (int y = vis.top; y < vis.bottom; ++y) {
         const int by = int(int64_t(y - Box.top) * B.GetHeight() / bh);
         const int fy = int(int64_t(y - Box.top) * sh / bh);
+        const uint8_t* alphaRow = alpha ? alpha->GetScanline(by) : nullptr;
+        const TRGB* srcRow = rgb && !AlphaPass ? reinterpret_cast<const TRGB*>(src->GetScanline(fy)) : nullptr;
         auto* t = static_cast<uint8_t*>(s->GetScanLine(y)) + 4 * size_t(vis.left);
-        for (int x = vis.left; x < vis.right; ++x, t += 4) {
-            const int bx = int(int64_t(x - Box.left) * B.GetWidth() / bw);
-            int a = alpha ? alpha->GetPixel8(bx, by) : 255;
-            a = a * std::clamp(Opacity, 0, 255) / 255;
+        for (int i = 0; i < vw; ++i, t += 4) {
+            int a = alphaRow ? alphaRow[bxs[size_t(i)]] : 255;
+            a = a * opacity / 255;
             if (AlphaPass) {
                 t[0] = t[1] = t[2] = uint8_t(std::max<int>(t[0], a));
                 continue;
             }
             if (a == 0) continue;
-            const TRGB c = src->GetPixelRGB(int(int64_t(x - Box.left) * sw / bw), fy);
+            const TRGB c = srcRow ? srcRow[sxs[size_t(i)]] : src->GetPixelRGB(sxs[size_t(i)], fy);
             t[0] = uint8_t((t[0] * (255 - a) + c.B * a + 127) / 255);
             t[1] = uint8_t((t[1] * (255 - a) + c.G * a + 127) / 255);
             t[2] = uint8_t((t[2] * (255 - a) + c.R * a + 127) / 255);
@@ -473,6 +537,7 @@ void DrawBitmapObject(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O, TRec
         const int d = D.PenWidth;
         const TRect vis = Clipped(TRect{Box.left, Box.top, Box.right + 1, Box.bottom + 1},
                                   TRect{0, 0, D.Surface->GetWidth(), D.Surface->GetHeight()});
+        if (!PaidDrawing(vis, kPlainPixelNs)) return;
         for (int y = vis.top; y < vis.bottom; ++y) {
             auto* row = static_cast<uint32_t*>(D.Surface->GetScanLine(y));
             for (int x = vis.left; x < vis.right; ++x)
@@ -517,6 +582,8 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
             return false;
     }
 
+    // Its canvas, pen and brush made ready; each shape pays for itself.
+    if (!RDLoadWorkAllowed(TRDLoadWork::DrawCall, 1)) return false;
     bool handled = false;
     const TRect destRect{a.x, a.y, b.x, b.y};
     if (view.OnBeforeDrawObject) view.OnBeforeDrawObject(&view, hobj, FSurface.get(), destRect, d.AlphaPass, handled);
@@ -560,6 +627,7 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
                 const uint32_t m = Bgrx(O.BrushColor) | 0xFF000000;
                 const TRect vis = Clipped(TRect{box.left, box.top, box.right + 1, box.bottom + 1},
                                           TRect{0, 0, FSurface->GetWidth(), FSurface->GetHeight()});
+                if (!PaidDrawing(vis, kPlainPixelNs)) break;
                 for (int y = vis.top; y < vis.bottom; ++y) {
                     auto* row = static_cast<uint32_t*>(FSurface->GetScanLine(y));
                     for (int x = vis.left; x < vis.right; ++x) row[x] &= m;

@@ -2,6 +2,7 @@
 // or along a curve), memos, the label of a label line, rulers and angles.
 #include "imaging/core/canvas.h"
 #include "imaging/core/geometry.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/textcontrol.h"
 #include "imaging/vector/vectpaintstate.h"
@@ -92,9 +93,13 @@ void DrawCurveText(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O, const T
     const UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_CENTER);
     int lastAngle = INT32_MIN;
     std::unique_ptr<TRDVectFont> font;
+    // Each character's extent in the font of the turn, measured once.
+    std::array<TSize, 256> extents;
+    std::array<bool, 256> measured{};
     size_t seg = 1;
     double along = 0, segStart = 0; // distance walked, distance at the start of seg
-    for (int i = 0; i < n && seg < pts.size(); ++i) {
+    // A load that refused the drawing writes no more of it.
+    for (int i = 0; i < n && seg < pts.size() && !RDLoadRefused(); ++i) {
         const double want = i * step;
         double len = 0;
         while (seg < pts.size()) {
@@ -118,10 +123,13 @@ void DrawCurveText(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O, const T
             font = std::make_unique<TRDVectFont>(D.Surface->GetCanvas(), O, D.ZY, RoundI(bh), angle, 1);
             D.Surface->GetCanvas()->GetFont()->SetColor(TextColor(D, O));
             lastAngle = angle;
+            measured.fill(false);
         }
         const std::string ch(1, O.Text[size_t(i)]);
         C.TextOut(x, y, ch);
-        const TSize e = C.TextExtent(ch);
+        const uint8_t k = uint8_t(ch[0]);
+        if (!measured[k]) extents[k] = C.TextExtent(ch), measured[k] = true;
+        const TSize e = extents[k];
         D.Widen(x - e.cx, y - e.cy);
         D.Widen(x + e.cx, y + e.cy);
     }
@@ -200,6 +208,8 @@ void RDVectDrawMemo(TRDVectDraw& D, TRDCanvas& C, TRDVectObject& O, int hobj) {
     D.Widen(x, y);
     D.Widen(std::max(a.x, b.x), std::max(a.y, b.y));
     if (hobj == D.Opt.EditingObject && hobj >= 0) return; // the editor draws it
+    // Every character is laid out, its format found and its place taken, whether it shows or not.
+    if (!RDLoadWorkAllowed(TRDLoadWork::Glyph, int64_t(O.Text.size()))) return;
     TRDTextControl memo(nullptr);
     memo.Text = std::move(O.Text);
     memo.Formats = std::move(O.MemoFormats);

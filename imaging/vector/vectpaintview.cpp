@@ -3,7 +3,7 @@
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectmeasure.h"
 #include "imaging/vector/vectpaint.h"
-#include "imaging/vector/vectpaintwork.h"
+#include "imaging/vector/vectpaintreach.h"
 #include "imaging/view/viewunit.h"
 #include "platform/classlib/timer.h"
 
@@ -283,15 +283,11 @@ void TRododUzVect::DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int ho
     if (work.HasAlphaChannel()) Bitmap->GetAlphaChannel()->AssignImage(work.GetAlphaChannel());
 }
 
-TRDVectWork TRododUzVect::ObjectsDrawWork(int Width, int Height, TRDPixelFormat Format, bool Alpha, bool Antialias,
-                                          int64_t Limit) {
+TRDVectCover TRododUzVect::ObjectsDrawCover(int Width, int Height, bool Antialias) {
     if (Width <= 0 || Height <= 0) return {};
     TRDVectPaintOptions o = PaintOptions(Antialias);
     o.Fast = false;
-    TRDVectWork w = RDVectDrawWork(*this, Width, Height, Alpha, kVectAll, o, Limit);
-    // Another format is drawn through a 24-bit copy, converted there and back.
-    if (Format != rd24RGB) w.Units += 16 * int64_t(Width) * Height;
-    return w;
+    return RDVectDrawCover(*this, Width, Height, o);
 }
 
 void TRododUzVect::CopyObjectsToBack(bool Antialias) {

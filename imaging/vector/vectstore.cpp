@@ -1,6 +1,8 @@
 #include "imaging/vector/vectstore.h"
 
 #include "imaging/core/flips.h"
+#include "platform/kernel/largeblocks.h"
+#include "platform/sys/scopeguard.h"
 
 namespace tess {
 
@@ -14,16 +16,28 @@ std::unique_ptr<TRDBitmap> CopyOf(TRDBitmap* Source) {
 
 } // namespace
 
+void TRDVectObjectList::NewBlock(size_t B) { FBlocks[B] = THugePageAllocator<TSlot>().allocate(BlockSize(B)); }
+
+void TRDVectObjectList::clear() noexcept {
+    // Last first, as a vector does.
+    for (size_t i = FCount; i > 0; --i) At(i - 1)->~TRDVectObject();
+    FCount = 0;
+    for (size_t b = 0; b < kMaxBlocks && FBlocks[b]; ++b)
+        THugePageAllocator<TSlot>().deallocate(std::exchange(FBlocks[b], nullptr), BlockSize(b));
+}
+
 int TRDVectStore::Add(const TRDVectObject& Record, bool Share) {
-    TRDVectObject o = Record;
+    const int handle = static_cast<int>(Objects.size());
+    // Nothing half added when memory runs out.
+    DrawOrder.push_back(handle);
+    TScopeGuard undo([&] { DrawOrder.pop_back(); });
+    TRDVectObject& o = Objects.emplace_back(Record);
+    undo.Dismiss();
     RDNormalizeVectBox(o);
     const int index = o.BitmapIndex;
     o.BitmapIndex = -1;
-    const int handle = static_cast<int>(Objects.size());
-    Objects.push_back(std::move(o));
-    DrawOrder.push_back(handle);
-    if (RDVectUsesBitmap(Objects.back())) SetBitmapIdx(Objects.back(), index, Share);
-    else Objects.back().BitmapIndex = index;
+    if (RDVectUsesBitmap(o)) SetBitmapIdx(o, index, Share);
+    else o.BitmapIndex = index;
     return handle;
 }
 

@@ -250,8 +250,13 @@ void TRododUzView::LayersSaveToStream(TStream* Stream, int Compression) {
             aside->Use(copy ? &*copy : b);
             FIO->Params->BITSPERSAMPLE = f == rd1g ? 1 : 8;
             FIO->Params->SAMPLESPERPIXEL = (f == rd1g || f == rd8g) ? 1 : 3;
-            FIO->SaveToStream(Stream, Compression);
+            // Each image is a file of its own, written apart: a writer that takes
+            // what its stream holds as its file (a DCX adds a page to it, and
+            // empties the stream first) sees nothing of the layers.
+            TMemoryStream image;
+            FIO->SaveToStream(&image, Compression);
             if (FIO->Aborting) throw EWriteError("The layer image could not be written");
+            Stream->WriteBuffer(image.GetMemory(), image.GetSize());
         }
         Stream->Seek(0, TSeekOrigin::soEnd);
     }

@@ -1,6 +1,7 @@
 // The GDI+ layer's own decoders for GIF (first frame) and icon files.
 
 #include "platform/gdiplus/gdiplusprivate.h"
+#include "platform/sys/loadmeter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,9 @@
 namespace tess {
 
 namespace {
+
+// An LZW code of 12 bits gives at most 4096 pixels.
+constexpr int64_t kLzwMostPixelsPerByte = 4096 * 8 / 12;
 
 uint16_t Le16(const uint8_t* P) { return uint16_t(P[0] | (P[1] << 8)); }
 uint32_t Le32(const uint8_t* P) { return P[0] | (P[1] << 8) | (P[2] << 16) | (uint32_t(P[3]) << 24); }
@@ -109,6 +113,15 @@ GpImage* DecodeGif(const std::vector<uint8_t>& B) {
             }
             if (sw <= 0 || sh <= 0) sw = fx + fw, sh = fy + fh;
             if (sw <= 0 || sh <= 0 || fw <= 0 || fh <= 0) return nullptr;
+            // The frame and the screen are judged by what the data can fill
+            // before either is reserved: a few bytes claiming 20000 x 20000
+            // are no picture.
+            const int64_t framePixels = int64_t(fw) * fh, screenPixels = int64_t(sw) * sh;
+            if (!RDImageSizeAllowed(sw, sh) ||
+                !RDImageDataAllowed(framePixels, int64_t(data.size()), kLzwMostPixelsPerByte, framePixels) ||
+                !RDImageDataAllowed(screenPixels, int64_t(B.size()), kLzwMostPixelsPerByte,
+                                    RDImageCost(sw, sh, 32)))
+                return nullptr;
             std::vector<uint8_t> idx(size_t(fw) * size_t(fh), 0);
             Lzw(data, minBits, idx);
             // Interlaced rows come in four passes.

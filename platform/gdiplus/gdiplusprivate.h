@@ -17,6 +17,7 @@ struct GpGraphics {
     GpImage* Image = nullptr;           // the image drawn on, or null
     bool Direct = true;                 // false: a shadow copy synchronised around each call
     POINT Origin;                       // surface pixel of logical (0,0)
+    int Width = 0, Height = 0;          // of the surface
     std::vector<RECT> DcClip;           // the DC's drawable area in surface pixels (empty: none)
     bool DcClipAll = true;
     int Smoothing = SmoothingModeDefault;
@@ -134,6 +135,25 @@ void SetColor(cairo_t* Cr, ARGB Color);
 void AddPath(cairo_t* Cr, const GpPath& Path);
 bool Started();
 std::string Utf8(const wchar_t* Text, int Length);
+
+// A pen's dashes and gaps in widths; empty for a solid pen.
+std::vector<double> DashPattern(const GpPen* Pen);
+
+// Within a load, a call pays the load's meter (platform/sys/loadmeter.h) before
+// it writes a pixel: its setup, and the rasterizer's work on G's surface
+// within the clip (drawwork.cpp). False once the meter refuses: the call then
+// draws nothing and returns Aborted. Outside a load they cost nothing. The
+// stroke of the current path with Pen as the context has it:
+bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen);
+// The fill of the current path with Brush:
+bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush);
+// A rectangle of user space (an image, a text's box) at PixelNs a pixel:
+bool PayArea(cairo_t* Cr, const GpGraphics* G, double X, double Y, double Width, double Height, double PixelNs);
+// What a pixel costs: of a brush, of an image drawn (Filtered: through a filter).
+double PixelNs(const GpBrush* Brush);
+double ImagePixelNs(bool Filtered);
+// Glyphs shaped and placed, or only measured.
+bool PayGlyphs(const std::string& Utf8Text);
 
 // Image decoding: a transparent image of that size, its row Y, and the decoders.
 GpImage* NewImage(int Width, int Height);

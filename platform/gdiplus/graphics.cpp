@@ -2,6 +2,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdiplus/gdiplusprivate.h"
+#include "platform/sys/loadmeter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -61,13 +62,7 @@ void ApplyPen(cairo_t* Cr, GpPen* Pen) {
     cairo_set_line_cap(Cr, cap == LineCapRound    ? CAIRO_LINE_CAP_ROUND
                            : cap == LineCapSquare ? CAIRO_LINE_CAP_SQUARE
                                                   : CAIRO_LINE_CAP_BUTT);
-    static const std::vector<double> kDashes[] = {{}, {3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
-    std::vector<double> d;
-    if (Pen->Dash == DashStyleCustom) {
-        for (REAL v : Pen->DashArray) d.push_back(v);
-    } else if (Pen->Dash > 0 && Pen->Dash < 5) {
-        d = kDashes[Pen->Dash];
-    }
+    std::vector<double> d = gdip::DashPattern(Pen);
     for (double& v : d) v *= w;
     cairo_set_dash(Cr, d.data(), int(d.size()), 0);
     gdip::SetColor(Cr, Pen->Color);
@@ -89,9 +84,11 @@ void ArrowHead(cairo_t* Cr, GpPen* Pen, double X1, double Y1, double X2, double 
     cairo_fill(Cr);
 }
 
-// Strokes the current path with the pen, caps included.
-void StrokeCurrent(cairo_t* Cr, GpPen* Pen) {
+// Strokes the current path with the pen, caps included; false, with nothing
+// drawn, when the load's meter refuses it.
+bool StrokeCurrent(cairo_t* Cr, GpGraphics* G, GpPen* Pen) {
     ApplyPen(Cr, Pen);
+    if (!gdip::PayStroke(Cr, G, Pen)) return false;
     if (Pen->EndCap == LineCapArrowAnchor) {
         cairo_path_t* p = cairo_copy_path_flat(Cr);
         double lx = 0, ly = 0, px = 0, py = 0;
@@ -105,9 +102,10 @@ void StrokeCurrent(cairo_t* Cr, GpPen* Pen) {
         cairo_path_destroy(p);
         cairo_stroke(Cr);
         ArrowHead(Cr, Pen, px, py, lx, ly);
-        return;
+        return true;
     }
     cairo_stroke(Cr);
+    return true;
 }
 
 // Closed: the shape is closed, so an inset pen strokes its inside only.
@@ -121,13 +119,13 @@ GpStatus StrokeWith(GpGraphics* G, GpPen* Pen, const std::function<void(cairo_t*
         inset.Width = Pen->Width * 2;
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_clip_preserve(cr);
-        StrokeCurrent(cr, &inset);
+        const bool drawn = StrokeCurrent(cr, G, &inset);
         gdip::End(G, cr);
-        return Ok;
+        return drawn ? Ok : Aborted;
     }
-    StrokeCurrent(cr, Pen);
+    const bool drawn = StrokeCurrent(cr, G, Pen);
     gdip::End(G, cr);
-    return Ok;
+    return drawn ? Ok : Aborted;
 }
 
 GpStatus FillWith(GpGraphics* G, GpBrush* Brush, int FillMode, const std::function<void(cairo_t*)>& Shape) {
@@ -135,6 +133,10 @@ GpStatus FillWith(GpGraphics* G, GpBrush* Brush, int FillMode, const std::functi
     cairo_t* cr = gdip::Begin(G, true);
     Shape(cr);
     cairo_set_fill_rule(cr, FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    if (!gdip::PayFill(cr, G, Brush)) {
+        gdip::End(G, cr);
+        return Aborted;
+    }
     if (Brush->Kind == BrushKind::PathGradient) {
         gdip::FillPathGradient(cr, Brush);
     } else {
@@ -191,13 +193,24 @@ bool Started() {
 
 std::string Utf8(const wchar_t* Text, int Length) { return WideToUtf8(Text, Length); }
 
+std::vector<double> DashPattern(const GpPen* Pen) {
+    static const std::vector<double> kDashes[] = {{}, {3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
+    if (Pen->Dash == DashStyleCustom) return std::vector<double>(Pen->DashArray.begin(), Pen->DashArray.end());
+    if (Pen->Dash > 0 && Pen->Dash < 5) return kDashes[Pen->Dash];
+    return {};
+}
+
 void SetColor(cairo_t* Cr, ARGB C) {
     cairo_set_source_rgba(Cr, ((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0, (C & 255) / 255.0,
                           (C >> 24) / 255.0);
 }
 
 cairo_t* Begin(GpGraphics* G, bool Shift) {
-    if (!G->Direct) CopyShadow(G, true);
+    if (!G->Direct) {
+        // The shadow copied in and out: a refusal here stops the call at its own charge.
+        RDLoadWorkAllowed(TRDLoadWork::CopyPixel, 2 * int64_t(G->Width) * G->Height);
+        CopyShadow(G, true);
+    }
     cairo_t* cr = cairo_create(G->Surface);
     if (!G->DcClipAll) {
         for (const RECT& r : G->DcClip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -295,6 +308,7 @@ GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** Graphics) {
     auto g = std::make_unique<GpGraphics>();
     g->Dc = hdc;
     g->Origin = s.Origin;
+    g->Width = s.Width, g->Height = s.Height;
     cairo_matrix_init_identity(&g->World);
     g->Direct = s.BitCount == 32;
     if (g->Direct) {
@@ -336,6 +350,7 @@ GpStatus GdipGetImageGraphicsContext(GpImage* Image, GpGraphics** Graphics) {
     if (!Image || !Graphics || !Image->Surface) return InvalidParameter;
     auto g = std::make_unique<GpGraphics>();
     g->Image = Image;
+    g->Width = Image->Width, g->Height = Image->Height;
     g->Surface = cairo_surface_reference(Image->Surface);
     cairo_matrix_init_identity(&g->World);
     *Graphics = g.release();
@@ -353,11 +368,14 @@ GpStatus GdipDeleteGraphics(GpGraphics* G) {
 GpStatus GdipGraphicsClear(GpGraphics* G, ARGB Color) {
     if (!G) return InvalidParameter;
     cairo_t* cr = gdip::Begin(G, false);
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const bool paid = gdip::PayArea(cr, G, x1, y1, x2 - x1, y2 - y1, gdip::ImagePixelNs(false));
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     gdip::SetColor(cr, Color);
-    cairo_paint(cr);
+    if (paid) cairo_paint(cr);
     gdip::End(G, cr);
-    return Ok;
+    return paid ? Ok : Aborted;
 }
 
 #define TESS_GDIP_MODE(Name, Field, Low, High)                                                                         \

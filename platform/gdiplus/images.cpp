@@ -2,6 +2,7 @@
 // pixel access, image attributes and drawing images.
 
 #include "platform/gdiplus/gdiplusprivate.h"
+#include "platform/sys/loadmeter.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -379,16 +380,21 @@ GpStatus GdipDrawImageRectRect(GpGraphics* G, GpImage* Image, REAL DX, REAL DY, 
     int cw = std::min(sx + sw, Image->Width) - cx, ch = std::min(sy + sh, Image->Height) - cy;
     if (sw <= 0 || sh <= 0 || DW == 0 || DH == 0 || cw <= 0 || ch <= 0) return Ok;
     double kx = DW / sw, ky = DH / sh;
-    cairo_surface_t* src = Prepared(Image, cx, cy, cw, ch, Attributes);
     cairo_t* cr = gdip::Begin(G, false);
     cairo_translate(cr, DX + (cx - sx) * kx, DY + (cy - sy) * ky);
     cairo_scale(cr, kx, ky);
+    // Each pixel of the destination filtered from the source, which is copied first.
+    const bool nearest = G->Interpolation == InterpolationModeNearestNeighbor || (kx == 1 && ky == 1);
+    if (!gdip::PayArea(cr, G, 0, 0, cw, ch, gdip::ImagePixelNs(!nearest)) ||
+        !RDLoadWorkAllowed(TRDLoadWork::CopyPixel, int64_t(cw) * ch)) {
+        gdip::End(G, cr);
+        return Aborted;
+    }
+    cairo_surface_t* src = Prepared(Image, cx, cy, cw, ch, Attributes);
     cairo_set_source_surface(cr, src, 0, 0);
     cairo_pattern_t* p = cairo_get_source(cr);
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(p, G->Interpolation == InterpolationModeNearestNeighbor ? CAIRO_FILTER_NEAREST
-                                : (kx == 1 && ky == 1)                               ? CAIRO_FILTER_NEAREST
-                                                                                     : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(p, nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_rectangle(cr, 0, 0, cw, ch);
     cairo_fill(cr);
     gdip::End(G, cr);

@@ -330,6 +330,7 @@ GpStatus GdipMeasureString(GpGraphics* G, const wchar_t* Text, int Length, GpFon
                            GpStringFormat* Format, GpRectF* Box, int* CodepointsFitted, int* LinesFilled) {
     if (!G || !Text || !Font || !Layout || !Box) return InvalidParameter;
     std::string s = gdip::Utf8(Text, Length);
+    if (!gdip::PayGlyphs(s)) return Aborted;
     cairo_t* cr = ScratchContext();
     TextBlock b = Measure(cr, s, Font, *Layout, Format);
     cairo_destroy(cr);
@@ -348,12 +349,20 @@ GpStatus GdipDrawString(GpGraphics* G, const wchar_t* Text, int Length, GpFont* 
     if (!G || !Text || !Font || !Layout || !Brush) return InvalidParameter;
     std::string s = gdip::Utf8(Text, Length);
     if (s.empty()) return Ok;
+    if (!gdip::PayGlyphs(s)) return Aborted;
     cairo_t* cr = gdip::Begin(G, false);
     TextBlock b = Measure(cr, s, Font, *Layout, Format);
     bool clip = Layout->Width > 0 && Layout->Height > 0 && !(Format && (Format->Flags & StringFormatFlagsNoClip));
     if (clip) {
         cairo_rectangle(cr, Layout->X, Layout->Y, Layout->Width, Layout->Height);
         cairo_clip(cr);
+    }
+    // The glyphs' pixels: the lines' box, within the clip.
+    const double top =
+        Layout->Y + AlignOffset(Format ? Format->LineAlign : StringAlignmentNear, Layout->Height, b.Height);
+    if (!gdip::PayArea(cr, G, Layout->X - b.Width, top, Layout->Width + 2 * b.Width, b.Height, gdip::PixelNs(Brush))) {
+        gdip::End(G, cr);
+        return Aborted;
     }
     cairo_font_options_t* fo = cairo_font_options_create();
     bool mono =

@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <poll.h>
 #include <set>
 #include <sys/file.h>
@@ -586,7 +587,7 @@ TEST_F(BatchRunTest, KilledConverterLeavesNoPartialOutput) {
 
 TEST_F(BatchRunTest, ChecksumThatCannotBeWrittenIsListedAndTheRunGoesOn) {
     // The longest names the folder takes get their checksum; one byte more and
-    // only the checksum fails.
+    // the checksum fails, and with it the step.
     const std::string longest = std::string(247, 'n') + ".cr2"; // n...n.TIF.md5 is 255 bytes
     const std::string tooLong = std::string(248, 'm') + ".cr2";
     const std::vector<std::string> names = {"a.cr2", longest, tooLong, "z.cr2"};
@@ -595,22 +596,24 @@ TEST_F(BatchRunTest, ChecksumThatCannotBeWrittenIsListedAndTheRunGoesOn) {
 
     std::string m = tooLong.substr(0, 248);
     ASSERT_EQ(Run->Failures().size(), 2u);
-    EXPECT_EQ(Run->Failures()[0],
-              tooLong + " to TIFF: Cannot create " + TiffOut + "/" + m + ".TIF.md5: File name too long");
-    EXPECT_EQ(Run->Failures()[1],
-              tooLong + " to DNG: Cannot create " + DngOut + "/" + m + ".DNG.md5: File name too long");
+    EXPECT_EQ(Run->Failures()[0], tooLong + " to TIFF: Cannot create " + TiffOut + "/" + m +
+                                      ".TIF.md5: File name too long; the new " + m + ".TIF is not kept");
+    EXPECT_EQ(Run->Failures()[1], tooLong + " to DNG: Cannot create " + DngOut + "/" + m +
+                                      ".DNG.md5: File name too long; the new " + m + ".DNG is not kept");
     for (const std::string& n : names) {
         SCOPED_TRACE(n.substr(0, 8));
         std::string stem = n.substr(0, n.size() - 4);
         EXPECT_EQ(ReadFile(Raw + "/" + n), "raw data of " + n);
-        // The outputs are kept: they are whole, only their checksum is missing.
+        // A picture without its checksum is not kept.
+        EXPECT_EQ(Exists(TiffOut + "/" + stem + ".TIF"), n != tooLong);
+        EXPECT_EQ(Exists(DngOut + "/" + stem + ".DNG"), n != tooLong);
+        if (n == tooLong) continue;
         EXPECT_EQ(ReadFile(TiffOut + "/" + stem + ".TIF"), "TIFF of " + n);
         EXPECT_EQ(ReadFile(DngOut + "/" + stem + ".DNG"), "DNG of " + n);
-        if (n == tooLong) continue;
         EXPECT_TRUE(Verifies(TiffOut, stem + ".TIF.md5"));
         EXPECT_TRUE(Verifies(DngOut, stem + ".DNG.md5"));
     }
-    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(TiffOut) + " | wc -l").Output, "7\n"); // no temporary file left
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(TiffOut) + " | wc -l").Output, "6\n"); // no temporary file left
     ExpectRunEnded();
 }
 
@@ -618,25 +621,163 @@ TEST_F(BatchRunTest, FullDiskFailsOnlyTheStepsItStops) {
     test::SmallDisk disk(64 * 1024 / test::SmallDisk::PageSize());
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here";
     TiffOut = Options.TIFFDir = disk.Path();
-    // Room for one page: a.cr2's TIFF, but not its checksum nor b.cr2's TIFF.
+    // Room for one page: a.cr2's TIFF, but not b.cr2's (a step whose checksum
+    // cannot be written keeps nothing, so none are written here).
     WriteFile(TiffOut + "/filler", std::string(60 * 1024, 'f'));
+    Options.md5Check = false;
     AddRaw("a.cr2");
     AddRaw("b.cr2");
     ASSERT_TRUE(Run->ProcBtnClick(Raw, {"a.cr2", "b.cr2"}));
 
-    ASSERT_EQ(Run->Failures().size(), 2u);
-    EXPECT_EQ(Run->Failures()[0], "a.cr2 to TIFF: Cannot write " + TiffOut + "/a.TIF.md5: No space left on device");
-    EXPECT_EQ(Run->Failures()[1], "b.cr2 to TIFF: no space left in the folder " + TiffOut);
+    EXPECT_EQ(Run->Failures(), std::vector<std::string>({"b.cr2 to TIFF: no space left in the folder " + TiffOut}));
     EXPECT_EQ(ReadFile(TiffOut + "/a.TIF"), "TIFF of a.cr2");
     // The copy that the full disk cut short is gone, and so is the converter's file.
     EXPECT_FALSE(Exists(TiffOut + "/b.TIF"));
     EXPECT_FALSE(Exists(Raw + "/b.tiff"));
     EXPECT_EQ(RunCommand("ls -A " + ShellQuote(TiffOut) + " | wc -l").Output, "2\n");
-    EXPECT_TRUE(Verifies(DngOut, "a.DNG.md5"));
-    EXPECT_TRUE(Verifies(DngOut, "b.DNG.md5"));
+    EXPECT_EQ(ReadFile(DngOut + "/a.DNG"), "DNG of a.cr2");
+    EXPECT_EQ(ReadFile(DngOut + "/b.DNG"), "DNG of b.cr2");
     EXPECT_EQ(ReadFile(Raw + "/a.cr2"), "raw data of a.cr2");
     EXPECT_EQ(ReadFile(Raw + "/b.cr2"), "raw data of b.cr2");
     ExpectRunEnded();
+}
+
+// A converter that reports success after writing an empty file wrote no
+// picture: the older one and its checksum come back under their names, and
+// the run names the file and why.
+TEST_F(BatchRunTest, AnEmptyOutputIsNoOutput) {
+    struct Case {
+        const char* Name;
+        std::string Steering;
+        bool TIFF;
+        std::string Failure;
+    } cases[] = {
+        {"TIFF", App, true, "a.cr2 to TIFF: the converter wrote an empty a.tiff"},
+        {"DNG", Conv, false, "a.cr2 to DNG: the converter wrote an empty a.DNG into " + DngOut},
+    };
+    AddRaw("a.cr2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Clear(TiffOut);
+        Clear(DngOut);
+        WriteOlderOutputs("a");
+        Options.TIFFCheck = c.TIFF;
+        Options.DNGCheck = !c.TIFF;
+        WriteFile(c.Steering + "/empty", "");
+        Errors.clear();
+        ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
+        unlink((c.Steering + "/empty").c_str());
+
+        EXPECT_EQ(Run->Failures(), std::vector<std::string>({c.Failure}));
+        ASSERT_EQ(Errors.size(), 1u);
+        EXPECT_NE(Errors[0].find(c.Failure), std::string::npos) << Errors[0];
+        ExpectOlderOutputs("a");
+        ExpectEveryChecksumPasses();
+        EXPECT_FALSE(Exists(Raw + "/a.tiff"));
+        ExpectRunEnded();
+    }
+}
+
+// The new picture's checksum cannot be written (its disk is full, or a file
+// took the name it is written under): the step fails and says why, the new
+// picture goes, and the older picture and its checksum come back under their
+// names.
+TEST_F(BatchRunTest, AChecksumThatCannotBeWrittenFailsItsStepAndTheOlderPairComesBack) {
+    struct Case {
+        const char* Name;
+        bool TIFF, FullDisk;
+    } cases[] = {
+        {"TIFF, its name taken", true, false},
+        {"DNG, its name taken", false, false},
+        {"TIFF, a full disk", true, true},
+        {"DNG, a full disk", false, true},
+    };
+    AddRaw("a.cr2");
+    const std::string tiffOut = TiffOut, dngOut = DngOut;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TiffOut = Options.TIFFDir = tiffOut;
+        DngOut = Options.DNGDir = dngOut;
+        std::string& folder = c.TIFF ? TiffOut : DngOut;
+        std::unique_ptr<test::SmallDisk> disk;
+        constexpr size_t kPages = 16;
+        if (c.FullDisk) {
+            disk = std::make_unique<test::SmallDisk>(kPages);
+            if (!disk->Mounted()) continue; // no small file system here; the taken names stand for it
+            folder = (c.TIFF ? Options.TIFFDir : Options.DNGDir) = disk->Path();
+        }
+        Clear(TiffOut);
+        Clear(DngOut);
+        WriteOlderOutputs("a");
+        const std::string steering = c.TIFF ? App : Conv, picture = c.TIFF ? "a.TIF" : "a.DNG";
+        const std::string sum = folder + "/" + picture + ".md5";
+        // One page left: the new picture takes it.
+        if (c.FullDisk) WriteFile(folder + "/filler", std::string((kPages - 3) * test::SmallDisk::PageSize(), 'f'));
+        else WriteFile(steering + "/blocksum", StepTempPath(sum));
+        Options.TIFFCheck = c.TIFF;
+        Options.DNGCheck = !c.TIFF;
+        ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
+        unlink((steering + "/blocksum").c_str());
+
+        const std::string why =
+            c.FullDisk ? "Cannot write " + sum + ": No space left on device" : "Cannot create " + sum + ": File exists";
+        EXPECT_EQ(Run->Failures(), std::vector<std::string>({"a.cr2 to " + std::string(c.TIFF ? "TIFF" : "DNG") + ": " +
+                                                             why + "; the new " + picture + " is not kept"}));
+        const std::string older = c.TIFF ? "a.TIF" : "a.dng";
+        EXPECT_EQ(ReadFile(folder + "/" + older), c.TIFF ? "old tiff" : "old dng");
+        EXPECT_EQ(ReadFile(sum), c.TIFF ? OldTiffSum : OldDngSum);
+        std::set<std::string> names = {older, picture + ".md5"};
+        if (c.FullDisk) names.insert("filler");
+        EXPECT_EQ(Names(folder), names);
+        ExpectEveryChecksumPasses();
+        EXPECT_FALSE(Exists(Raw + "/a.tiff"));
+        ExpectRunEnded();
+    }
+}
+
+// The output folder is moved away and a new one made in its place while the
+// converter runs, so the converter writes into the new one: the step fails and
+// says so, what its programs wrote there goes, and the older picture and its
+// checksum are back in the folder that was moved.
+TEST_F(BatchRunTest, AFolderSwappedDuringTheStepIsNamedAndWhatTheStepWroteThereGoes) {
+    AddRaw("a.cr2");
+    for (bool tiff : {true, false}) {
+        SCOPED_TRACE(tiff ? "TIFF" : "DNG");
+        const std::string folder = tiff ? TiffOut : DngOut, moved = folder + " moved";
+        RunCommand("rm -rf " + ShellQuote(moved));
+        Clear(TiffOut);
+        Clear(DngOut);
+        WriteOlderOutputs("a");
+        Options.TIFFCheck = tiff;
+        Options.DNGCheck = !tiff;
+        bool swapped = false;
+        {
+            test::TGate gate(tiff ? App : Conv);
+            ASSERT_TRUE(gate.Ready());
+            Run->Pump.ProcessMessages = [&] {
+                if (swapped) return;
+                swapped = rename(folder.c_str(), moved.c_str()) == 0 && mkdir(folder.c_str(), 0700) == 0;
+                gate.Open();
+            };
+            ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
+            Run->Pump.ProcessMessages = nullptr;
+        }
+        ASSERT_TRUE(swapped);
+
+        EXPECT_EQ(Run->Failures(), std::vector<std::string>({"a.cr2 to " + std::string(tiff ? "TIFF" : "DNG") +
+                                                             ": the folder " + folder +
+                                                             " was moved or replaced while the converter ran; the "
+                                                             "folder that was there is now " +
+                                                             moved}));
+        EXPECT_EQ(Names(folder), std::set<std::string>()) << "nothing of the step stays in the new folder";
+        const std::string picture = tiff ? "a.TIF" : "a.dng", sum = tiff ? "a.TIF.md5" : "a.DNG.md5";
+        EXPECT_EQ(Names(moved), std::set<std::string>({picture, sum}));
+        EXPECT_EQ(ReadFile(moved + "/" + picture), tiff ? "old tiff" : "old dng");
+        EXPECT_TRUE(Verifies(moved, sum));
+        EXPECT_FALSE(Exists(Raw + "/a.tiff"));
+        for (const std::string& n : Names(Work)) EXPECT_EQ(n.rfind("step.record", 0), std::string::npos) << n;
+        ExpectRunEnded();
+    }
 }
 
 TEST_F(BatchRunTest, RelativeFoldersReachTheConvertersAsPaths) {

@@ -26,6 +26,8 @@
 #include "platform/classlib/edits.h"
 #include "platform/classlib/filectrl.h"
 #include "platform/classlib/folderdialog.h"
+#include "platform/classlib/graphics.h"
+#include "platform/classlib/stdctrls.h"
 #include "platform/classlib/timer.h"
 #include "platform/sys/lists.h"
 #include "platform/window/window.h"
@@ -1114,6 +1116,53 @@ TEST_F(MainWindowTest, AFileThatCannotBeShownSaysSoAndAFolderWithoutRawFilesShow
     EXPECT_EQ(f.xy_Lbl->GetCaption(), "");
 }
 
+// A file the image library refuses is told by what is wrong with it, whole at
+// the window's first size, with the library's own words in the hint.
+TEST_F(MainWindowTest, ARefusedFileIsToldWholeInPlainWords) {
+    WriteSettings();
+    // A few bytes of GIF whose one frame claims 20000 x 20000 pixels.
+    const std::vector<uint8_t> gif = {'G',  'I',  'F',  '8',  '9',  'a',  0x20, 0x4E, 0x20, 0x4E,
+                                      0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x20, 0x4E,
+                                      0x20, 0x4E, 0x00, 0x02, 0x02, 0x4C, 0x01, 0x00, 0x3B};
+    WriteFile(Raw + "/huge.gif", gif);
+    WritePng(Raw + "/shown.png");
+    Start();
+    TForm1& f = *Form1;
+    f.FileListBox1->SetMask("*.gif;*.png");
+    Pump();
+    SelectFile("shown.png");
+    const int oneLine = f.Panels[5]->GetHeight();
+    SelectFile("huge.gif");
+    TLabel* label = f.xy_Lbl;
+    const std::string caption = label->GetCaption();
+    EXPECT_EQ(caption.rfind("Cannot read: ", 0), 0u) << caption;
+    EXPECT_EQ(caption, "Cannot read: " + std::string(kClaimsMoreText));
+    // The library's reason is kept for whoever wants it.
+    EXPECT_TRUE(label->GetShowHint());
+    EXPECT_FALSE(label->Hint.empty());
+    EXPECT_EQ(caption.find(label->Hint), std::string::npos);
+
+    // Every line of the text shows inside the label, and the label inside its strip.
+    TKitPanel* strip = f.Panels[5];
+    RECT r{0, 0, label->GetWidth(), 0};
+    TMeasureCanvas measure(label->GetFont());
+    ASSERT_TRUE(measure.Valid());
+    DrawText(measure.Canvas().GetHandle(), caption, &r, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    EXPECT_LE(r.right, label->GetWidth());
+    EXPECT_LE(r.bottom, label->GetHeight());
+    EXPECT_GE(label->GetLeft(), 0);
+    EXPECT_LE(label->GetLeft() + label->GetWidth(), strip->GetClientWidth());
+    EXPECT_LE(label->GetTop() + label->GetHeight(), strip->GetClientHeight());
+    EXPECT_LE(strip->GetWidth(), f.Panels[4]->GetClientWidth());
+    EXPECT_GT(strip->GetHeight(), oneLine) << "the reason takes more than a line at this size";
+
+    // The next picture's size takes one line again, without a hint.
+    SelectFile("shown.png");
+    EXPECT_EQ(label->GetCaption(), "3 x 2 pixels");
+    EXPECT_FALSE(label->GetShowHint());
+    EXPECT_EQ(strip->GetHeight(), oneLine);
+}
+
 TEST_F(MainWindowTest, AClickOnAPictureShowsItsSize) {
     WriteSettings();
     // A 3 x 2 PNG under a RAW name would need the plug-in; the common filter shows PNG files.
@@ -1182,6 +1231,65 @@ TEST_F(MainWindowTest, EveryInfoButtonHasItsText) {
         EXPECT_EQ(Boxes[0].Text, kInfoTexts[i].Text);
         EXPECT_EQ(Boxes[0].Type, TMsgDlgType::mtInformation);
     }
+}
+
+// The image library's refusals, whether its meter or a reader says them, are
+// told by what is wrong with the file; other failures keep their own words.
+TEST(InfoTexts, RefusalsInPlainWords) {
+    const struct {
+        const char* Reason;
+        std::string_view Text;
+    } rows[] = {
+        {"the load's work passed what its file and its pictures allow", kTooSlowText},
+        {"an allocation of the load passed the pixel limit", kTooLargeText},
+        {"an allocation of the load passed what its file can fill", kClaimsMoreText},
+        {"the load was refused", kTooSlowText},
+        {"the evened-out resolution asks for a picture larger than the pixel limit", kTooLargeText},
+        {"the metafile's records ask for more drawing than its picture allows", kTooSlowText},
+        {"GIF frame larger than its data", kClaimsMoreText},
+        {"GIF screen larger than its frames can fill", kClaimsMoreText},
+        {"PSD layers larger than their data can fill", kClaimsMoreText},
+        {"objects hold more than the file's data pays for", kClaimsMoreText},
+        {"HD Photo image too large", kTooLargeText},
+        {"image larger than allowed", kTooLargeText},
+        {"damaged or unknown contents", ""},
+        {"the file is empty", ""},
+        {"Network is unreachable", ""},
+        {"Sampling factors too large for interleaved scan", ""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(RefusalText(row.Reason), row.Text) << row.Reason;
+    for (const TRefusalText& r : kRefusalTexts)
+        for (const char* word : {"load", "meter", "units", "allocation", "budget", "pixel limit", "work"})
+            EXPECT_EQ(r.Text.find(word), std::string_view::npos) << word << " in " << r.Text;
+}
+
+// The addresses the texts give lead to real public pages: https, a host that is
+// no reserved example or test name, and each text names the address it should.
+TEST(InfoTexts, TheAddressesShownAreRealPages) {
+    auto host = [](std::string_view Url) {
+        Url.remove_prefix(std::min(Url.size(), std::string_view("https://").size()));
+        return std::string(Url.substr(0, Url.find('/')));
+    };
+    for (std::string_view url : {kConverterMakerURL, kFileVerificationURL, kChecksumURL}) {
+        SCOPED_TRACE(std::string(url));
+        EXPECT_EQ(url.rfind("https://", 0), 0u);
+        const std::string h = host(url);
+        EXPECT_NE(h.find('.'), std::string::npos);
+        for (const char* reserved : {"example", ".test", ".invalid", ".localhost", ".local"})
+            EXPECT_EQ(h.find(reserved), std::string::npos) << reserved;
+        EXPECT_GT(url.size(), std::string_view("https://").size() + h.size() + 1) << "a page, not a bare host";
+    }
+    auto text = [](std::string_view Button) {
+        for (const TInfoText& t : kInfoTexts)
+            if (t.Button == Button) return t.Text;
+        return std::string_view();
+    };
+    EXPECT_NE(kConverterNotFoundQuestion.find(kConverterMakerURL), std::string_view::npos);
+    EXPECT_NE(text("KitGlassButton13").find(kConverterMakerURL), std::string_view::npos);
+    EXPECT_NE(text("KitGlassButton12").find(kFileVerificationURL), std::string_view::npos);
+    EXPECT_NE(text("KitGlassButton12").find(kChecksumURL), std::string_view::npos);
+    for (const TInfoText& t : kInfoTexts) EXPECT_EQ(t.Text.find("example"), std::string_view::npos) << t.Button;
+    EXPECT_EQ(kConverterNotFoundQuestion.find("example"), std::string_view::npos);
 }
 
 // The automatic check at start and "Check Now" run the same check; each

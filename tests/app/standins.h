@@ -1,8 +1,9 @@
 #pragma once
 // Stand-in converters for the conversion tests: sh scripts that record their
 // arguments and write a known output, steered by files in their own folder
-// ("fail" holds an exit status, "sleep" seconds to wait, "nooutput" suppresses
-// the output, "killhalf" makes the converter write half its output and then
+// ("gate" a pipe to wait at, see TGate; "fail" holds an exit status, "sleep"
+// seconds to wait, "nooutput" suppresses the output, "empty" makes it an empty
+// file, "blocksum" names a file to write beside it, "killhalf" makes the converter write half its output and then
 // kill itself, for every file when empty, else for the RAW file it names, or
 // with "hanghalf" wait to be ended instead; "slowcopy" makes the TIFF
 // converter's file a pipe that gives the first half of its text and then
@@ -31,11 +32,14 @@ inline constexpr const char* kRecordArgs = R"SH(dir=$(dirname "$0")
 printf '%s\0' "$@" >> "$dir/calls.log"
 printf '\n' >> "$dir/calls.log"
 echo $$ > "$dir/pid"
+if [ -p "$dir/gate" ]; then read go < "$dir/gate"; fi
 if [ -e "$dir/sleep" ]; then sleep "$(cat "$dir/sleep")"; fi
 if [ -e "$dir/fail" ]; then exit "$(cat "$dir/fail")"; fi
 # write_output FILE TEXT, for the RAW file named in $name.
 write_output() {
   if [ -e "$dir/nooutput" ]; then return; fi
+  if [ -e "$dir/blocksum" ]; then : > "$(cat "$dir/blocksum")"; fi
+  if [ -e "$dir/empty" ]; then : > "$1"; return; fi
   if [ -e "$dir/killhalf" ] && { [ ! -s "$dir/killhalf" ] || [ "$(cat "$dir/killhalf")" = "$name" ]; }; then
     printf '%s' "$2" | head -c $((${#2} / 2)) > "$1"
     # "hanghalf": the half stays while the converter waits to be ended.
@@ -75,19 +79,11 @@ write_output "$out/${name%.*}.DNG" "DNG of $name"
     ::chmod(Path.c_str(), 0755);
 }
 
-// The TIFF converter of WriteDcrawStandIn that, once it has recorded its call,
-// waits at the gate in its folder (TGate) while there is one.
-inline void WriteGatedDcrawStandIn(const std::string& Path) {
-    WriteFile(Path,
-              std::string("#!/bin/sh\n") + kRecordArgs + R"SH(if [ -p "$dir/gate" ]; then read go < "$dir/gate"; fi
-for raw in "$@"; do :; done
-name=${raw##*/}
-write_output "${raw%.*}.tiff" "TIFF of $name"
-)SH");
-    ::chmod(Path.c_str(), 0755);
-}
+// The TIFF converter of WriteDcrawStandIn: it, as every stand-in, waits at
+// the gate in its folder (TGate) once it has recorded its call.
+inline void WriteGatedDcrawStandIn(const std::string& Path) { WriteDcrawStandIn(Path); }
 
-// The gate a gated stand-in waits at, in folder Dir: each Open lets one call
+// The gate a stand-in waits at, in folder Dir: each Open lets one call
 // through, one that waits already or one still to come. Whatever waits goes
 // on when the gate goes.
 class TGate {

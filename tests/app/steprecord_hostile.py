@@ -20,7 +20,9 @@ in ns). Every record below but the honest ones names something that is not the
 step's own, or reaches it through a link, and must leave every file as it was
 and be kept under a name of its own. An honest one removes what its step made:
 a file at a name its programs write only when it changed (by its change time)
-between the step's start and 1.5 s after the last refresh. It puts an older
+between the step's start and 1.5 s after the last refresh, and the record it
+was writing when killed (a private file begun as a record, at the name the
+record gave it in the working folder). It puts an older
 output and its checksum back together or not at all, and tells the user that
 the RAW file was not converted.
 """
@@ -185,6 +187,13 @@ def hostile_records(root):
         ("a folder twice", step(fields("tiff", f"{r}/home"))),
         ("an unknown entry", step(fields("remove", f"{r}/home/notes.txt"))),
         ("a time that is no number", record("running", raw, both, started="soon")),
+        # The records a killed write leaves are named in the working folder only.
+        ("the next record named raw.ini", step(fields("next", "raw.ini"))),
+        ("the next record named through ..", step(fields("next", "step.record.new-1-2/../raw.ini"))),
+        ("the next record named by a whole path", step(fields("next", f"{r}/work/step.record.new-1-2"))),
+        ("the replaced record named raw.ini", step(fields("spare", "raw.ini", *ident(f"{r}/work/raw.ini")))),
+        ("the replaced record named by a whole path",
+         step(fields("spare", f"{r}/work/raw.ini", *ident(f"{r}/work/raw.ini")))),
     ]
     return out
 
@@ -221,6 +230,13 @@ def honest_records(root):
     def killed_tiff(root):
         set_aside(root, "tiff", ("IMG_0001.TIF.md5", "IMG_0001.TIF"))
         half_files(root)
+
+    def killed_writing_its_record(root):
+        # Killed while it wrote its next record: a private file begun as one.
+        killed_tiff(root)
+        fd = os.open(f"{root}/work/step.record.new-1-2", os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+        os.write(fd, V3[:9].encode())
+        os.close(fd)
 
     def killed_dng(root):
         set_aside(root, "dng", ("IMG_0001.DNG.md5", "IMG_0001.DNG"))
@@ -288,6 +304,9 @@ def honest_records(root):
 
     return [
         ("a killed TIFF step", killed_tiff_record, killed_tiff, None, {}, not_converted),
+        ("a killed TIFF step, killed while writing its record",
+         lambda: killed_tiff_record()[:-4] + fields("next", "step.record.new-1-2", "end"), killed_writing_its_record,
+         None, {}, not_converted),
         ("a killed DNG step",
          lambda: record("running", raw, [("dng", dng)], fields("anycase", dng, "IMG_0001.DNG"),
                         fields("free", f"{dng}/IMG_0001.DNG.md5.tessarine-new"),

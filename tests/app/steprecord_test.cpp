@@ -577,6 +577,75 @@ TEST_F(StepRecordTest, AFileRenamedOverTheRecordIsLeftAlone) {
     }
 }
 
+// A program killed while it wrote its record leaves, beside the record in
+// place, the one it was writing (under the name the record in place gave it,
+// perhaps only begun) or the one it had just replaced (under the new one's
+// name, with its identity in the new one). Each goes with the record while it
+// is still that file; anything else at those names stays.
+TEST_F(StepRecordTest, WhatAKilledWriteOfTheRecordLeftGoesWithIt) {
+    const std::string next = "step.record.new-4242-7", spare = "step.record.new-4242-6";
+    struct Case {
+        const char* Name;
+        std::string Entry, Text;
+        mode_t Mode;
+        bool Changed; // rewritten after the record named it
+        bool Goes;
+    } cases[] = {
+        {"the next record, begun", "next", kRecordV3.substr(0, 9), 0600, false, true},
+        {"the next record, nothing written yet", "next", "", 0600, false, true},
+        {"the record replaced", "spare", Fields({kRecordV3, "running"}), 0600, false, true},
+        {"a file of the user's at the next name", "next", "the user's", 0600, false, false},
+        {"a record others may read at the next name", "next", kRecordV3, 0644, false, false},
+        {"the record replaced, changed since", "spare", Fields({kRecordV3, "running"}), 0600, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        const long long now = NowNs();
+        const std::string name = c.Entry == "next" ? next : spare, path = Work + "/" + name;
+        WriteFile(path, c.Text);
+        ASSERT_EQ(chmod(path.c_str(), c.Mode), 0);
+        PlantKilled(Tiff, now - 10 * kSecond, now);
+        std::string record = ReadFile(Work + "/" + kStepRecordName);
+        record.resize(record.size() - kEnd.size());
+        record += Fields({c.Entry, name}) + (c.Entry == "spare" ? IdentityFields(path) : std::string());
+        Plant(record + kEnd);
+        if (c.Changed) WriteFile(path, c.Text + "more");
+
+        std::string told = TStepRecord::Recover(Work);
+        EXPECT_TRUE(Kept().empty()) << told;
+        EXPECT_NE(told.find("IMG_1.CR2 was not converted to TIFF"), std::string::npos) << told;
+        EXPECT_EQ(Snapshot(), Files) << "the older outputs are back";
+        EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
+        EXPECT_EQ(Exists(path), !c.Goes);
+    }
+}
+
+// The record's own temporary files: none stays beside it while the step runs,
+// and the record names the one the next write takes.
+TEST_F(StepRecordTest, TheRecordIsWrittenWholeUnderANameItGaveBefore) {
+    long long now = NowNs();
+    TStepRecord record(Work);
+    record.Clock = [&] { return now; };
+    ASSERT_EQ(record.Begin({Raw, Tiff, {}}), "");
+    EXPECT_EQ(test::FolderNames(Work), std::vector<std::string>({kStepRecordName}));
+    for (int i = 0; i < 3; ++i) {
+        const std::string text = ReadFile(Work + "/" + kStepRecordName);
+        const size_t at = text.find(Fields({"next"}));
+        ASSERT_NE(at, std::string::npos);
+        const std::string named = text.substr(at + 5, text.find('\0', at + 5) - at - 5);
+        EXPECT_EQ(named.rfind("step.record.new-", 0), 0u) << named;
+        now += kSecond;
+        record.Refresh();
+        const std::string after = ReadFile(Work + "/" + kStepRecordName);
+        // The record it replaced waited under the name the last one gave.
+        EXPECT_NE(after.find(Fields({"spare", named})), std::string::npos);
+        EXPECT_EQ(test::FolderNames(Work), std::vector<std::string>({kStepRecordName}));
+    }
+    record.Undo();
+    EXPECT_TRUE(test::FolderNames(Work).empty());
+}
+
 // The step's own files take their names only when whole, never over a file
 // that is there, and a failed step removes them by their identity only.
 TEST_F(StepRecordTest, TheStepsOwnFilesTakeTheirNamesWholeAndGoByTheirIdentity) {

@@ -213,7 +213,8 @@ TEST_P(TIFFHandlerBytes, OldStyleJPEGGetsStripOffsetsAtTheScan) {
     ASSERT_GE(H.FindTag(0, 513), 0);
 
     TMemoryStream Out;
-    const uint8_t Pad[3] = {1, 2, 3}; // the structure may start anywhere
+    // The structure may start anywhere; its offsets count from its own header.
+    const uint8_t Pad[3] = {1, 2, 3};
     Out.WriteBuffer(Pad, 3);
     H.WriteStream(&Out, -1);
     ASSERT_EQ(H.FindTag(0, 273), -1); // added for the output only
@@ -221,6 +222,7 @@ TEST_P(TIFFHandlerBytes, OldStyleJPEGGetsStripOffsetsAtTheScan) {
     TTIFFDirectoryReader R;
     R.LittleEndian = !Big;
     R.Stream = &Out;
+    R.BaseOffset = 3;
     Out.SetPosition(3 + 4);
     uint8_t F[4];
     Out.ReadBuffer(F, 4);
@@ -232,9 +234,16 @@ TEST_P(TIFFHandlerBytes, OldStyleJPEGGetsStripOffsetsAtTheScan) {
     const int32_t JpegAt = RDTIFFGetInteger(R, 513, -1);
     EXPECT_EQ(RDTIFFGetInteger(R, 273, -1), JpegAt + 8);
     std::vector<uint8_t> Copy(Jpeg.size());
-    Out.SetPosition(JpegAt);
+    Out.SetPosition(3 + JpegAt);
     Out.ReadBuffer(Copy.data(), int64_t(Copy.size()));
     EXPECT_EQ(Copy, Jpeg);
+
+    // And it reads back from where it starts.
+    TRDTIFFHandler Back;
+    Out.SetPosition(3);
+    ASSERT_TRUE(Back.ReadStream(&Out));
+    EXPECT_EQ(Back.GetTagValue(0, 514, 0), int64_t(Jpeg.size()));
+    ASSERT_GE(Back.FindTag(0, 513), 0);
 }
 
 TEST_P(TIFFHandlerBytes, LoopingChainsEnd) {

@@ -188,6 +188,7 @@ TEST(Utils, TextRoutines) {
     EXPECT_STREQ(copy, "text");
     std::free(copy);
     EXPECT_EQ(RDStrNew(nullptr), nullptr);
+    EXPECT_EQ(RDStrNew(""), nullptr);
 }
 
 TEST(Utils, FilesAndFolders) {

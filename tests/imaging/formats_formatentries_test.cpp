@@ -15,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,37 @@ TEST_F(FormatsThroughComponent, RoundTripByFileNameAndStream) {
         EXPECT_EQ(fromStream.Params->FILETYPE, c.FileType);
         EXPECT_EQ(Difference(*fromStream.GetRDBitmap(), *got), 0);
     }
+}
+
+// Offsets inside a file count from the file's own start: an image saved after
+// other bytes of a stream is the file it would be alone (its creation time aside).
+TEST_F(FormatsThroughComponent, AnImageSavedAfterOtherBytesIsTheSameFile) {
+    auto pattern = test::PatternBitmap(23, 17);
+    const std::string prefix(37, '\x5A');
+    auto save = [&](int32_t Type, const std::string& Before) {
+        TRododUzIO io(nullptr);
+        io.GetRDBitmap()->Assign(pattern.get());
+        io.Params->EXIF_ARTIST = "offsets"; // an EXIF block where the format carries one
+        TMemoryStream mem;
+        mem.WriteBuffer(Before.data(), int64_t(Before.size()));
+        io.SaveToStream(&mem, Type);
+        EXPECT_FALSE(io.Aborting);
+        std::string b(static_cast<const char*>(mem.GetMemory()), size_t(mem.GetSize()));
+        return std::regex_replace(b, std::regex("CreationDate[^\n)]*"), "CreationDate");
+    };
+    std::vector<int32_t> types;
+    for (int32_t type = 0; type < 64; ++type) {
+        const TRDIOEntry* entry = RDIOFindEntry(type);
+        if (!entry || !entry->Write) continue;
+        types.push_back(type);
+        SCOPED_TRACE(type);
+        const std::string alone = save(type, ""), after = save(type, prefix);
+        ASSERT_FALSE(alone.empty());
+        // A container that takes what the stream holds as its pages empties it first.
+        if (entry->EmptyStreamBeforeSave) EXPECT_EQ(after, alone);
+        else EXPECT_EQ(after, prefix + alone);
+    }
+    for (int32_t type : {1, 18, 29}) EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
 }
 
 TEST_F(FormatsThroughComponent, RenamedFilesAreFoundByContent) {

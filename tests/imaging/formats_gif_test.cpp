@@ -917,8 +917,8 @@ TEST(GIFFormat, ManyTinyFramesAreReadThroughOneReadAhead) {
 // 490 frames of 1000 x 1000 whose data code as much as LZW can (845 KB),
 // composed up to the last: bounded in pixels but not in work (10 s). The
 // meter counts each frame's rectangle as composed, and refuses the load with
-// its reason; the first frame alone loads, and four times the frames cost at
-// most four times the work. Transparent frames are refused the same way: they
+// its reason; the first frame alone loads, and so does the last of 120, within
+// the work every load may spend. Transparent frames are refused the same way: they
 // once made a refused alpha channel a null dereference.
 TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
     namespace bombs = test::bombs;
@@ -929,14 +929,15 @@ TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
         int32_t Index;
         bool Loads;
     };
+    // 120 frames cost a fraction of a second, within the work every load may
+    // spend; 490 pass it (more pass the pixel limit of a load).
     const Case cases[] = {
         {"490 frames, all composed", FramesOf(1000, 1000, 490, data), 489, false},
-        {"120 frames, all composed", FramesOf(1000, 1000, 120, data), 119, false},
-        {"120 transparent frames", FramesOf(1000, 1000, 120, data, 9, 0), 119, false},
-        {"120 frames disposed to what was before them", FramesOf(1000, 1000, 120, data, 13, 1), 119, false},
+        {"490 transparent frames", FramesOf(1000, 1000, 490, data, 9, 0), 489, false},
+        {"490 frames disposed to what was before them", FramesOf(1000, 1000, 490, data, 13, 1), 489, false},
+        {"the last of 120", FramesOf(1000, 1000, 120, data), 119, true},
         {"the first of 490 alone", FramesOf(1000, 1000, 490, data), 0, true},
     };
-    int64_t work[2] = {};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_GT(c.File.size(), 120u * 1700);
@@ -950,10 +951,7 @@ TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
         EXPECT_EQ(m.Width, 0);
         EXPECT_LE(m.Work, 2 * (RDLoadBaseBudget + int64_t(c.File.size()) * RDLoadBudgetPerByte +
                                1000 * 1000 * RDLoadBudgetPerPixel));
-        if (c.Index == 489) work[0] = m.Work;
-        if (c.Index == 119 && !work[1]) work[1] = m.Work;
     }
-    EXPECT_LE(work[0], 4 * work[1] + work[1] / 10);
 }
 
 // A decoder that refuses the load at the second frame, quietly (the meter

@@ -1199,7 +1199,7 @@ TEST_F(HostileFiles, FilesOfManyCheapPicturesAreRefusedWithTheirReason) {
         {"lyr-blank-layers-on-a-grid.lyr", "layer images larger than the file's data can fill"},
         {"rdv-eight-blank-bitmaps.rdv", "bitmaps larger than the file's data can fill"},
         {"rdv-twenty-blank-bitmaps.rdv", "bitmaps larger than the file's data can fill"},
-        {"rdv-fifty-thousand-boxes.rdv", "objects ask for more drawing than the file pays for"},
+        {"rdv-fifty-thousand-boxes.rdv", "the load's work passed what its file and its pictures allow"},
     };
     for (const auto& [name, why] : files) {
         SCOPED_TRACE(name);

@@ -147,40 +147,50 @@ TEST(RawReader, FullReadOfARecognisedFileIsNotASuccess) {
 
 namespace {
 
-bool FakeExif(TStream* Stream, TIOParamsVals& Params) {
-    uint8_t h[2];
-    Stream->Read(h, 2);
-    if (std::memcmp(h, "II", 2) != 0) return false;
-    Params.EXIF_XRESOLUTION = 118.2;
-    Params.EXIF_YRESOLUTION = 100;
-    Params.EXIF_RESOLUTIONUNIT = 3;
-    return true;
+// A RATIONAL entry with its value out of line.
+Entry Rational(uint16_t Tag, uint32_t Num, uint32_t Den) {
+    Entry e{Tag, 5, 1, 0, {}};
+    for (uint32_t v : {Num, Den})
+        for (int k = 0; k < 4; ++k) e.data.push_back(uint8_t(v >> (8 * k)));
+    return e;
 }
 
 } // namespace
 
-TEST(RawReader, ExifResolutionInCentimetres) {
-    // The EXIF reader's resolution counts until identification succeeds; then the
-    // default replaces it.
-    RDSetRawExifLoader(FakeExif);
-    Bytes tiff = Tiff(false, [](Buffer& b) { return WriteIFD(b, {Ascii(271, "Acme"), Ascii(272, "Snap 2")}); });
-    tiff.resize(1000);
-    TRDBitmap bitmap;
-    Read r;
-    ReadParams(tiff, r, bitmap);
-    EXPECT_TRUE(r.aborting);
-    EXPECT_EQ(r.params.DPIX, 300); // trunc(118.2 x 2.54)
-    EXPECT_EQ(r.params.DPIY, 254);
-
-    Bytes canon = Tiff(false, [](Buffer& b) {
-        return WriteIFD(b, {Ascii(271, "Canon"), Ascii(272, "Canon EOS 20D")});
-    });
-    canon.resize(1000);
-    Read c;
-    ReadParams(canon, c, bitmap);
-    EXPECT_FALSE(c.aborting);
-    EXPECT_EQ(c.params.DPIY, 300);
-    RDSetRawExifLoader(nullptr);
+TEST(RawReader, ExifResolutionComesInDotsPerInch) {
+    // Through the library's own EXIF loader, which converts centimetres itself:
+    // its resolution counts until identification succeeds, then the default
+    // replaces it.
+    RDInitialize();
+    struct Finalize {
+        ~Finalize() { RDFinalize(); }
+    } finalize;
+    const struct {
+        const char* Model;
+        uint32_t XRes, YRes;
+        uint16_t Unit;
+        bool Identified;
+        int32_t DpiX, DpiY;
+    } cases[] = {
+        {"Snap 2", 100, 50, 3, false, 254, 127},
+        {"Snap 2", 72, 96, 2, false, 72, 96},
+        {"Canon EOS 20D", 100, 100, 3, true, 300, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Model) + " unit " + std::to_string(c.Unit));
+        Bytes tiff = Tiff(false, [&](Buffer& b) {
+            const std::string maker = c.Identified ? "Canon" : "Acme";
+            return WriteIFD(b, {Ascii(271, maker), Ascii(272, c.Model), Rational(282, c.XRes, 1),
+                                Rational(283, c.YRes, 1), Short(296, c.Unit)});
+        });
+        tiff.resize(1000);
+        TRDBitmap bitmap;
+        Read r;
+        ReadParams(tiff, r, bitmap);
+        EXPECT_EQ(r.aborting, !c.Identified);
+        EXPECT_EQ(r.params.DPIX, c.DpiX);
+        EXPECT_EQ(r.params.DPIY, c.DpiY);
+    }
 }
 
 TEST(RawReader, LoaderNames) {

@@ -11,7 +11,6 @@
 #include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectobjectfiles.h"
-#include "imaging/vector/vectpaintwork.h"
 #include "platform/sys/stream.h"
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/platform/classlib_fixture.h"
@@ -26,6 +25,7 @@
 #include <functional>
 #include <new>
 #include <random>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -92,6 +92,64 @@ TEST_F(IOObjectsTest, VectorFileLoadsIntoTheAttachedViewOverATransparentImage) {
     EXPECT_EQ(Pixel(image, 30, 5), TColor(0xFFFFFF));
     ASSERT_TRUE(image->HasAlphaChannel());
     EXPECT_EQ(image->GetAlphaChannel()->GetPixel8(30, 5), 0);
+}
+
+// A drawing loaded into a view is laid out as a picture load lays out its
+// image: as the first picture, and after a larger one, in a plain view (which
+// shows the drawing in its image) as in a vector view (which holds the
+// objects). Before, a plain view kept the earlier layout: a dot on grey, or
+// the drawing in a corner of the earlier picture's area. The layout matches
+// what a fresh update makes of it, with the view fitting the picture or not.
+TEST_F(IOObjectsTest, VectorFileLoadedIntoAViewIsLaidOutAsAPicture) {
+    const std::string file = Dir / "shapes.rdv";
+    test::WriteFile(file, RDV());
+    struct Case {
+        const char* What;
+        bool Vector;
+        int Before; // the side of the picture shown before; 0 none
+        bool Fit;
+    };
+    const Case cases[] = {
+        {"plain, as the first picture", false, 0, false},
+        {"plain, after a larger picture", false, 150, false},
+        {"plain, fitted", false, 150, true},
+        {"vector, as the first picture", true, 0, false},
+        {"vector, after a larger picture", true, 150, false},
+        {"vector, fitted", true, 150, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TForm* f = ShownForm(240, 200);
+        TRododUzView* v = c.Vector ? new TRododUzVect(f) : new TRododUzView(f);
+        v->SetBounds(0, 0, 200, 160);
+        v->SetParent(f);
+        v->AutoFit = c.Fit;
+        TRododUzIO* io = v->GetIO();
+        if (c.Before) {
+            const std::string png = Dir / "before.png";
+            TRDBitmap picture(c.Before, c.Before, rd24RGB);
+            picture.Fill(0.0);
+            io->GetRDBitmap()->Assign(&picture);
+            io->SaveToFile(Wide(png));
+            io->LoadFromFile(Wide(png));
+            ASSERT_FALSE(io->Aborting);
+        }
+        io->LoadFromFile(Wide(file));
+        ASSERT_FALSE(io->Aborting) << io->GetObjectsFailReason();
+        ASSERT_EQ(v->GetRDBitmap()->GetWidth(), 60);
+        // Where the view shows the picture and at what zoom.
+        auto layout = [&] {
+            return std::vector<double>{double(v->GetExtentX()), double(v->GetExtentY()), double(v->GetOffsetX()),
+                                       double(v->GetOffsetY()), v->GetZoomX()};
+        };
+        const std::vector<double> loaded = layout();
+        if (!c.Fit) {
+            EXPECT_EQ(loaded[0], 60);
+            EXPECT_EQ(loaded[1], 40);
+        }
+        v->Update();
+        EXPECT_EQ(loaded, layout());
+    }
 }
 
 // A view's own objects put back after a refused load are read within a load
@@ -330,10 +388,10 @@ TEST_F(IOObjectsTest, BytesThatDrawNothingPayForNoPicture) {
 // A drawing of a few kilobytes may ask for hours of work: many shapes over the
 // whole picture, pens wider than it, wide shadows, a polyline whose every
 // segment crosses the picture, memos justified into blank after blank,
-// rulers of wide ticks, boxes over a huge picture its records pay for. Each
-// is refused before anything is drawn (the image as it was); before, each
-// took seconds to minutes (the same shapes at 8000 x 8000 far longer).
-TEST_F(IOObjectsTest, DrawingsDearerThanTheirFileAreRefusedBeforeTheyStart) {
+// rulers of wide ticks, boxes over a huge picture its records pay for. The
+// load's meter refuses each while it draws (the image as it was); before,
+// each took seconds to minutes (the same shapes at 8000 x 8000 far longer).
+TEST_F(IOObjectsTest, DrawingsDearerThanALoadAreRefusedWhileTheyDraw) {
     namespace bombs = test::bombs;
     TRDVectObject ellipse = RedBox(0, 0, 1999, 1999);
     ellipse.Kind = vokEllipse;
@@ -355,22 +413,24 @@ TEST_F(IOObjectsTest, DrawingsDearerThanTheirFileAreRefusedBeforeTheyStart) {
     struct Case {
         const char* What;
         bombs::Bytes File;
+        const char* Why = "the load's work passed what its file and its pictures allow";
     };
     const Case cases[] = {
-        {"200 filled ellipses over the picture", bombs::RepeatedObjectsFile(ellipse, 200)},
-        {"200 boxes of the widest pen", bombs::RepeatedObjectsFile(widePen, 200)},
+        {"600 filled ellipses over the picture", bombs::RepeatedObjectsFile(ellipse, 600)},
+        {"1000 boxes of the widest pen", bombs::RepeatedObjectsFile(widePen, 1000)},
         {"50 boxes with wide shadows", bombs::RepeatedObjectsFile(shadow, 50)},
         {"a polyline of 4000 points across the picture", bombs::ObjectsFile({zigzag})},
         {"20 justified memos", bombs::RepeatedObjectsFile(memo, 20)},
         {"40 rulers of wide ticks", bombs::RepeatedObjectsFile(ruler, 40)},
-        {"40 boxes over a picture of 22000 x 22000", bombs::ObjectsFile(poster)},
+        {"40 boxes over a picture of 22000 x 22000", bombs::ObjectsFile(poster),
+         "an allocation of the load passed what its file can fill"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         EXPECT_LT(c.File.size(), 16000u);
         const std::string file = Dir / "dear.rdv";
         test::WriteFile(file, Text(c.File));
-        ExpectLoad(file, 0, "ask for more drawing");
+        ExpectLoad(file, 0, c.Why);
         TRododUzVect* v = NewVect();
         v->AddObjectRecord(RedBox(1, 1, 5, 5));
         v->GetIO()->LoadFromFile(Wide(file));
@@ -567,6 +627,93 @@ TEST_F(IOObjectsTest, ExceptionsWhileLoadingAreTheLoadsFailure) {
     RDUnregisterVectExtension("throwing");
 }
 
+// Counts the reads of its data.
+class TCounted : public TRDVectExtension {
+public:
+    static inline int Reads = 0;
+    void SaveToStream(TStream* Stream) override { Stream->WriteBuffer("c", 1); }
+    bool LoadFromStream(TStream* Stream) override {
+        ++Reads;
+        char c;
+        return Stream->Read(&c, 1) == 1;
+    }
+    std::unique_ptr<TRDVectExtension> Clone() const override { return std::make_unique<TCounted>(*this); }
+    void Draw(TBitmap*, const TRect&, double, double, bool) override {}
+};
+
+// A file is read once, into a view as into an image, and the view hears of
+// its new objects once; a file refused for the picture it needs is read once
+// too and leaves the view as it was (objects, selection, default bitmap),
+// telling nobody. Before, a view's load read its file twice.
+TEST_F(IOObjectsTest, AFileIsReadOnceAndAViewToldOnce) {
+    RDRegisterVectExtension<TCounted>("counted");
+    auto file = [&](const char* Name, TRDVectObject Box) {
+        TRododUzVect* source = NewVect();
+        source->AddObjectRecord(Box);
+        TRDVectObject e = RedBox(20, 20, 40, 30);
+        e.Kind = vokExtension;
+        source->SetObjExtension(source->AddObjectRecord(e), std::make_unique<TCounted>());
+        TMemoryStream s;
+        source->SaveToStreamRDV(&s);
+        const std::string path = Dir / Name;
+        test::WriteFile(path, Bytes(s));
+        return path;
+    };
+    const std::string good = file("good.rdv", RedBox(10, 10, 59, 39));
+    const std::string far = file("far.rdv", RedBox(0, 0, 21999, 21999));
+    struct Case {
+        const char* What;
+        const std::string& File;
+        int Into; // 0 a vector view's file load, 1 its stream load, 2 a plain image
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"into a view", good, 0, true},
+        {"into a view from a stream", good, 1, true},
+        {"into an image", good, 2, true},
+        {"refused, into a view", far, 0, false},
+        {"refused, into an image", far, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TCounted::Reads = 0;
+        if (c.Into == 2) {
+            TRododUzIO io(nullptr);
+            io.LoadFromFile(Wide(c.File));
+            EXPECT_EQ(io.Aborting, !c.Loads) << io.GetObjectsFailReason();
+            EXPECT_EQ(TCounted::Reads, 1);
+            continue;
+        }
+        TRododUzVect* v = NewVect();
+        v->AddObjectRecord(RedBox(1, 1, 5, 5));
+        v->AddObjectRecord(RedBox(2, 2, 7, 7));
+        v->SelectObject(1);
+        int told = 0;
+        v->OnVectorialChanged = [&](TObject*) { ++told; };
+        if (c.Into == 0) {
+            v->GetIO()->LoadFromFile(Wide(c.File));
+        } else {
+            TFileStream s(c.File, fmOpenRead);
+            v->GetIO()->LoadFromStream(&s);
+        }
+        EXPECT_EQ(v->GetIO()->Aborting, !c.Loads) << v->GetIO()->GetObjectsFailReason();
+        EXPECT_EQ(TCounted::Reads, 1);
+        EXPECT_EQ(told, c.Loads ? 1 : 0);
+        EXPECT_NE(v->GetSharedBitmap(v->GetObjRecord(kVectDefault)->BitmapIndex), nullptr);
+        if (c.Loads) {
+            ASSERT_EQ(v->GetObjectsCount(), 2);
+            EXPECT_EQ(v->GetObjRecord(0)->X2, 59);
+            ASSERT_NE(v->GetObjRecord(1)->Extension.Get(), nullptr);
+            EXPECT_EQ(v->GetObjRecord(1)->Extension.Get()->GetOwner(), v);
+        } else {
+            ASSERT_EQ(v->GetObjectsCount(), 2);
+            EXPECT_EQ(v->GetObjRecord(1)->X2, 7);
+            EXPECT_EQ(v->GetSelObjectCount(), 1);
+        }
+    }
+    RDUnregisterVectExtension("counted");
+}
+
 // A picture of W x H that looks like a photograph: smooth light, edges and
 // grain, which deflates about as badly as a real one.
 void Photo(TRDBitmap& B, int W, int H, uint32_t Seed) {
@@ -644,9 +791,6 @@ TEST_F(IOObjectsTest, UsersFilesLoadAsTheirObjectsAndLayersDraw) {
     TRododUzVect* read = NewVect();
     rdv.SetPosition(0);
     ASSERT_TRUE(read->LoadFromStreamRDV(&rdv));
-    const TRDVectWork work = read->ObjectsDrawWork(4000, 3000, rd24RGB, true, true);
-    EXPECT_LT(work.Units, RDVectWorkAllowed(4000 * 3000, read->GetLoadedPictureBytes()) * 7 / 8)
-        << "a drawing within its price";
     TRDBitmap expected(4000, 3000, rd24RGB);
     expected.Fill(double(0xFFFFFF));
     expected.GetAlphaChannel()->Fill(0);

@@ -468,6 +468,32 @@ TEST_F(VectInteract, GripsMoveAndResize) {
     EXPECT_EQ(Box(V->GetObjRecord(h)), (TRect{60, 50, 70, 60}));
 }
 
+// A selected object outside the shown part of the image is not drawn: the
+// pointer over the empty view there finds no grip, and a drag leaves it alone.
+TEST_F(VectInteract, SelectedObjectsOutOfSightHaveNoGrips) {
+    NewVect();
+    V->VectorInteract = RDVi(viSelect);
+    V->SelectOnMouseDown = false;
+    const int seen = AddBox(20, 20, 40, 40), unseen = AddBox(110, 10, 130, 30);
+    V->SelectObject(seen);
+    V->SelectObject(unseen);
+    ASSERT_GT(V->BitmapToClientX(130), V->BitmapToClientX(99)); // the view shows grey right of the image
+    ASSERT_LT(V->BitmapToClientX(130), V->GetClientWidth());
+    const struct {
+        int X, Y, Object, Grip;
+    } cases[] = {
+        {30, 30, seen, 3}, {40, 40, seen, 2}, {120, 20, kVectNone, 0}, {110, 10, kVectNone, 0}, {130, 30, kVectNone, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
+        int grip = -1;
+        EXPECT_EQ(V->GetGripAt(V->BitmapToClientX(c.X), V->BitmapToClientY(c.Y), grip), c.Object);
+        EXPECT_EQ(grip, c.Grip);
+    }
+    DragTo(120, 20, 125, 25);
+    EXPECT_EQ(Box(V->GetObjRecord(unseen)), (TRect{110, 10, 130, 30}));
+}
+
 TEST_F(VectInteract, MoveBeyondImageOffRefusesAndDoesNotDrift) {
     NewVect();
     V->VectorInteract = RDVi(viSelect);

@@ -3,6 +3,7 @@
 #include "imaging/library/startup.h"
 
 #include "imaging/core/streams.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "platform/classlib/forms.h"
 #include "platform/sys/stream.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -175,6 +177,43 @@ TEST_F(LayersStreamTest, FileTypeOneWritesPngLayersThatLoad) {
     s.SetPosition(0);
     ASSERT_TRUE(w->LayersLoadFromStream(&s));
     ExpectThree(w);
+}
+
+// Each layer image is a file of its own inside the stream, and the stream may
+// follow other bytes: every type the component both writes and reads loads back.
+TEST_F(LayersStreamTest, LayersOfEveryWritableTypeLoadBack) {
+    TRododUzView* v = NewView(12, 9);
+    v->LayersAdd();
+    ASSERT_TRUE(v->GetRDBitmap()->Allocate(4, 4, rd24RGB));
+    Paint(v->GetRDBitmap(), 2);
+    const std::string prefix(37, '\x5A');
+    std::vector<int32_t> types;
+    for (int32_t type = 0; type < 64; ++type) {
+        const TRDIOEntry* entry = RDIOFindEntry(type);
+        if (!entry || !entry->Write || !entry->Read) continue;
+        types.push_back(type);
+        SCOPED_TRACE(type);
+        TMemoryStream s;
+        s.WriteBuffer(prefix.data(), int64_t(prefix.size()));
+        v->LayersSaveToStream(&s, type);
+        TRododUzView* w = NewView(3, 3);
+        s.SetPosition(int64_t(prefix.size()));
+        ASSERT_TRUE(w->LayersLoadFromStream(&s));
+        ASSERT_EQ(w->LayersCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            // As the image saved alone in that type loads (icons take sizes of their own).
+            TRododUzIO alone(nullptr);
+            alone.GetRDBitmap()->Assign(v->GetLayerBitmap(i));
+            TMemoryStream file;
+            alone.SaveToStream(&file, type);
+            file.SetPosition(0);
+            alone.LoadFromStreamFormat(&file, type);
+            ASSERT_FALSE(alone.Aborting);
+            EXPECT_EQ(w->GetLayerBitmap(i)->GetWidth(), alone.GetRDBitmap()->GetWidth()) << i;
+            EXPECT_EQ(w->GetLayerBitmap(i)->GetHeight(), alone.GetRDBitmap()->GetHeight()) << i;
+        }
+    }
+    for (int32_t type : {1, 8, 29}) EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
 }
 
 TEST_F(LayersStreamTest, TheViewsComponentWritesWithItsQualityAndIsLeftAsItWas) {

@@ -239,6 +239,13 @@ TEST(GdiplusDraw, NullObjectsGiveInvalidParameter) {
     TMemoryStream big;
     big.Write(gif.data(), int64_t(gif.size()));
     EXPECT_EQ(GdipLoadImageFromStream(&big, &img), UnknownImageFormat);
+    // A frame and screen of 16000 x 16000 from a few bytes: refused before either is reserved.
+    std::string wide = gif;
+    wide[6] = wide[8] = wide[18] = wide[20] = char(0x80), wide[7] = wide[9] = wide[19] = wide[21] = char(0x3E);
+    TMemoryStream claimed;
+    claimed.Write(wide.data(), int64_t(wide.size()));
+    EXPECT_EQ(GdipLoadImageFromStream(&claimed, &img), UnknownImageFormat);
+    EXPECT_EQ(img, nullptr);
     gif[6] = gif[8] = 1, gif[7] = gif[9] = 0; // the same with a 1 x 1 screen
     TMemoryStream small;
     small.Write(gif.data(), int64_t(gif.size()));

@@ -7,6 +7,25 @@
 
 namespace tess::test {
 
+// Whether the build runs under AddressSanitizer, and whether it is optimised
+// without it: bounds of time and memory hold in an optimised build only.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#ifdef NDEBUG
+inline constexpr bool kOptimised = !kSanitized;
+#else
+inline constexpr bool kOptimised = false;
+#endif
+
 // A private temporary folder, removed with everything in it when the object goes.
 class TempDir {
 public:

@@ -1,0 +1,122 @@
+// A drawing of many small objects loaded in a fresh process, into a plain
+// image and into a vector view: 200,000 boxes of random places, sizes and
+// colours (about 2 MB), as the load program runs them. "cpu_seconds" is the
+// program's processor time, "peak_MB" its peak; the goal is under a second
+// ("goal_met" 1). Beside them, the same stream read in this process into a
+// view, per object.
+
+#include "bench/benchrawfile.h"
+#include "bench/benchtools.h"
+#include "imaging/core/streams.h"
+#include "imaging/core/zlibstreams.h"
+#include "imaging/library/startup.h"
+#include "imaging/vector/rododuzvect.h"
+#include "imaging/vector/vectstream.h"
+#include "platform/sys/stream.h"
+#include "platform/sys/sysutils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tess;
+
+constexpr int kBoxes = 200000, kWidth = 4000, kHeight = 3000;
+constexpr double kGoalSeconds = 1;
+
+// An RDV stream of Count boxes of 2 to 40 pixels, each of its own colours,
+// spread over Width x Height.
+std::string ManyBoxes(int Count, int Width, int Height) {
+    TMemoryStream out;
+    const char head[4] = {'R', 'D', 'V', kVectVersionCurrent};
+    out.WriteBuffer(head, 4);
+    const uint8_t rest[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0}; // length, scale 1.0, no bitmaps
+    out.WriteBuffer(rest, 16);
+    {
+        TZCompressionStream z(&out, zcDefault);
+        const uint32_t count = uint32_t(Count);
+        z.WriteBuffer(&count, 4);
+        std::mt19937 rng(17);
+        TRDVectObject o;
+        o.Kind = vokBox;
+        o.BrushStyle = bsSolid;
+        for (int i = 0; i < Count; ++i) {
+            o.X1 = int32_t(rng() % uint32_t(Width - 40)), o.Y1 = int32_t(rng() % uint32_t(Height - 40));
+            o.X2 = o.X1 + 2 + int32_t(rng() % 38), o.Y2 = o.Y1 + 2 + int32_t(rng() % 38);
+            o.PenColor = TColor(rng() & 0xFFFFFF), o.BrushColor = TColor(rng() & 0xFFFFFF);
+            RDSaveVectObject(&z, o, 0);
+        }
+        z.Finish();
+    }
+    std::string file(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
+    const uint32_t length = uint32_t(file.size());
+    std::memcpy(file.data() + 4, &length, 4);
+    return file;
+}
+
+const std::string& ManyBoxesFile() {
+    static const std::string path = [] {
+        const std::string p = bench::Folder() + "/boxes.rdv", bytes = ManyBoxes(kBoxes, kWidth, kHeight);
+        std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        return p;
+    }();
+    return path;
+}
+
+// The load program beside this benchmark.
+std::string LoadProgram() {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    return ExtractFilePath(std::string(exe, n > 0 ? size_t(n) : 0)) + "tess_loadimage";
+}
+
+// The load program on the file, into an image (0) or a vector view (1): its
+// processor time, best of the rounds, and its peak.
+void BM_ManyBoxesLoad(benchmark::State& State) {
+    const bool view = State.range(0) == 1;
+    State.SetLabel(view ? "into a vector view" : "into an image");
+    const std::string loader = LoadProgram(), peak = bench::Folder() + "/peak.txt";
+    std::vector<std::string> args = {loader, "--peak", peak};
+    if (view) args.push_back("--view");
+    args.push_back(ManyBoxesFile());
+    double best = -1, peakMB = 0;
+    for (auto _ : State) {
+        const double s = bench::ChildSeconds(args);
+        if (s < 0) return State.SkipWithError("the load program failed");
+        best = best < 0 ? s : std::min(best, s);
+        std::ifstream in(peak);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmHWM:", 0) == 0) peakMB = std::max(peakMB, std::atof(line.c_str() + 6) / 1024);
+    }
+    State.counters["cpu_seconds"] = best;
+    State.counters["peak_MB"] = peakMB;
+    State.counters["goal_met"] = best < kGoalSeconds;
+}
+BENCHMARK(BM_ManyBoxesLoad)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The stream read into a view in this process, the view's objects replaced
+// each round.
+void BM_ManyBoxesReadIntoView(benchmark::State& State) {
+    RDInitialize();
+    {
+        const std::string bytes = ManyBoxes(kBoxes, kWidth, kHeight);
+        TRododUzVect view(nullptr);
+        view.SetLegacyBitmap(false);
+        for (auto _ : State) {
+            TRDMemStream s(bytes.data(), int64_t(bytes.size()));
+            if (!view.LoadFromStreamRDV(&s)) return State.SkipWithError("not read");
+        }
+        State.counters["ns_per_object"] = benchmark::Counter(
+            double(kBoxes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    }
+    RDFinalize();
+}
+BENCHMARK(BM_ManyBoxesReadIntoView)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+} // namespace

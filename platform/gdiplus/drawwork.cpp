@@ -1,0 +1,234 @@
+// What a drawing call costs, paid to the load's meter before it writes: the
+// call's setup (DrawCall), then the rasterizer's work on its path (DrawPixel):
+// each segment of the flattened path, each edge of its outline stepped over a
+// row of the surface, and each device pixel it covers within the clip (a
+// stroke along its length and width, a fill over its inside), at what a pixel
+// of its brush costs.
+//
+// A unit of DrawPixel is priced at a nanosecond (platform/sys/loadmeter.cpp),
+// so the figures below are nanoseconds of processor time, measured here with
+// bench/gdiplus_bench.cpp (DrawWork/*): a pixel costs from a tenth of one to
+// tens of them by its brush, an edge stepped over a row a hundred.
+
+#include "platform/gdiplus/gdiplusprivate.h"
+#include "platform/sys/loadmeter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tess::gdip {
+
+namespace {
+
+constexpr double kSegmentNs = 60;   // a segment of the flattened path made into edges, wherever it lies
+constexpr double kEdgeRowNs = 100;  // a slanted edge stepped over one row of the surface (in sub-rows)
+constexpr double kBoxRowNs = 8;     // a row of a box's side: a span of its own, a row of the surface away
+constexpr double kDashNs = 2500;    // a dash of a styled pen: a stroke of its own with its ends
+constexpr double kOpaqueNs = 0.3;   // a pixel of an opaque colour: a span filled (0.1 in cache, 0.3 beyond)
+constexpr double kBlendedNs = 0.6;  // a pixel of a translucent colour blended
+constexpr double kEdgeNs = 0.7;     // a pixel along a smoothed edge, blended by its coverage
+constexpr double kHatchNs = 1.2;    // a pixel of an 8 x 8 pattern
+constexpr double kLinearNs = 6;     // a pixel of a linear gradient
+constexpr double kTextureNs = 2;    // a pixel of an image repeated
+constexpr double kPathGradNs = 120; // a pixel of a path gradient's mesh
+constexpr double kFilteredNs = 3;   // a pixel of an image drawn through a filter
+// A mitred corner may run ten widths out; on average it adds three widths of rows.
+constexpr double kMitreRows = 3;
+
+struct TBox {
+    double X1, Y1, X2, Y2;
+    double Area() const { return X2 > X1 && Y2 > Y1 ? (X2 - X1) * (Y2 - Y1) : 0; }
+};
+
+TBox Grown(const TBox& B, double G) { return {B.X1 - G, B.Y1 - G, B.X2 + G, B.Y2 + G}; }
+TBox Within(const TBox& B, const TBox& C) {
+    return {std::max(B.X1, C.X1), std::max(B.Y1, C.Y1), std::min(B.X2, C.X2), std::min(B.Y2, C.Y2)};
+}
+
+// User space to device pixels, as the context has it.
+struct TToDevice {
+    cairo_matrix_t M;
+    explicit TToDevice(cairo_t* Cr) { cairo_get_matrix(Cr, &M); }
+    void Point(double& X, double& Y) const {
+        const double x = X;
+        X = M.xx * x + M.xy * Y + M.x0;
+        Y = M.yx * x + M.yy * Y + M.y0;
+    }
+    // The longest a user distance D becomes in any direction.
+    double Distance(double D) const { return D * std::max(std::hypot(M.xx, M.yx), std::hypot(M.xy, M.yy)); }
+};
+
+// The device box of a user rectangle.
+TBox DeviceBox(const TToDevice& T, double X1, double Y1, double X2, double Y2) {
+    TBox b{1e300, 1e300, -1e300, -1e300};
+    for (auto [x, y] : {std::pair{X1, Y1}, {X2, Y1}, {X1, Y2}, {X2, Y2}}) {
+        T.Point(x, y);
+        b = {std::min(b.X1, x), std::min(b.Y1, y), std::max(b.X2, x), std::max(b.Y2, y)};
+    }
+    return b;
+}
+
+// What a call may change: the surface within the clip, in device pixels.
+TBox Drawable(cairo_t* Cr, const TToDevice& T, const GpGraphics* G) {
+    double x1, y1, x2, y2;
+    cairo_clip_extents(Cr, &x1, &y1, &x2, &y2);
+    return Within(DeviceBox(T, x1, y1, x2, y2), TBox{0, 0, double(G->Width), double(G->Height)});
+}
+
+// The length of a segment within C.
+double LengthIn(double X1, double Y1, double X2, double Y2, const TBox& C) {
+    double t0 = 0, t1 = 1;
+    const double dx = X2 - X1, dy = Y2 - Y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {X1 - C.X1, C.X2 - X1, Y1 - C.Y1, C.Y2 - Y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return 0;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        if (t0 > t1) return 0;
+    }
+    return (t1 - t0) * std::hypot(dx, dy);
+}
+
+// Rows of C a segment crosses.
+double RowsIn(double Y1, double Y2, const TBox& C) {
+    const double lo = std::max(std::min(Y1, Y2), C.Y1), hi = std::min(std::max(Y1, Y2), C.Y2);
+    return hi >= lo ? hi - lo + 1 : 0;
+}
+
+// The flattened current path in device pixels: its box, its segments, their
+// length and rows within C, its corners within C, and the area its figures
+// enclose (the sum of each figure's fan of triangles, which covers what any
+// fill rule fills). A path of level and upright segments only (a box) is
+// drawn as boxes: each row of an upright side is a span, no edge is stepped.
+struct TPathWalk {
+    TBox Box{1e300, 1e300, -1e300, -1e300};
+    double Segments = 0, Length = 0, Rows = 0, Corners = 0, Inside = 0;
+    double Longest = 0; // the longest segment within C
+    bool Boxes = true;
+};
+
+TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C) {
+    TPathWalk w;
+    cairo_path_t* p = cairo_copy_path_flat(Cr);
+    double sx = 0, sy = 0, lx = 0, ly = 0; // the figure's start, the last point
+    bool open = false;
+    auto to = [&](double X, double Y) {
+        const double length = LengthIn(lx, ly, X, Y, C);
+        w.Length += length;
+        w.Longest = std::max(w.Longest, length);
+        w.Rows += RowsIn(ly, Y, C);
+        w.Inside += std::abs((lx - sx) * (Y - sy) - (X - sx) * (ly - sy)) / 2;
+        w.Segments += 1;
+        w.Boxes = w.Boxes && (X == lx || Y == ly);
+        if (X >= C.X1 && X <= C.X2 && Y >= C.Y1 && Y <= C.Y2) w.Corners += 1;
+        lx = X, ly = Y;
+    };
+    for (int i = 0; i < p->num_data; i += p->data[i].header.length) {
+        const cairo_path_data_t* d = &p->data[i];
+        double x = 0, y = 0;
+        if (d->header.type == CAIRO_PATH_MOVE_TO || d->header.type == CAIRO_PATH_LINE_TO) {
+            x = d[1].point.x, y = d[1].point.y;
+            T.Point(x, y);
+            w.Box = {std::min(w.Box.X1, x), std::min(w.Box.Y1, y), std::max(w.Box.X2, x), std::max(w.Box.Y2, y)};
+        }
+        switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO:
+            sx = lx = x, sy = ly = y;
+            open = true;
+            break;
+        case CAIRO_PATH_LINE_TO: to(x, y); break;
+        case CAIRO_PATH_CLOSE_PATH:
+            if (open) to(sx, sy);
+            break;
+        default: break;
+        }
+    }
+    cairo_path_destroy(p);
+    return w;
+}
+
+// Outside a load the meter counts nothing, and no path is walked for it.
+bool Metered() { return RDLoadWorkBudget() > 0; }
+
+bool Pay(double Ns) {
+    const double units = std::ceil(std::min(Ns, 4.0e18) / double(RDLoadPrice(TRDLoadWork::DrawPixel)));
+    return RDLoadWorkAllowed(TRDLoadWork::DrawCall, 1) && RDLoadWorkAllowed(TRDLoadWork::DrawPixel, int64_t(units));
+}
+
+double ColourNs(ARGB Colour) { return Colour >> 24 == 255 ? kOpaqueNs : kBlendedNs; }
+
+} // namespace
+
+bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen) {
+    if (!Metered()) return true;
+    const TToDevice t(Cr);
+    const double pen = t.Distance(Pen->Width > 0 ? Pen->Width : 1) + 2; // with its smoothed edges
+    const double reach = (Pen->Join & 1) == 0 ? pen * 10 : pen;         // a miter joint reaches 10 widths
+    const TBox clip = Drawable(Cr, t, G);
+    const TPathWalk p = Walk(Cr, t, Grown(clip, pen / 2));
+    // Along each segment, and around each corner where the pen turns; a path
+    // of boxes is stroked as a box for each segment, each filled in full.
+    const double box = Within(Grown(p.Box, reach / 2), clip).Area();
+    const double ribbon = p.Length * pen + p.Corners * pen * pen;
+    const double pixels =
+        p.Boxes ? std::min(ribbon, p.Segments * std::min(box, (p.Longest + pen) * pen)) : std::min(box, ribbon);
+    // Both sides of a segment step over the rows it crosses; a corner's outline over the pen's width.
+    const double turn = std::min(pen * ((Pen->Join & 1) == 0 ? kMitreRows : 1), clip.Y2 - clip.Y1);
+    const double rows = p.Boxes ? 0 : 2 * p.Rows + 4 * p.Corners * turn;
+    // Both sides are smoothed edges; a wide pen's inside is its colour's spans.
+    const double edges = std::min(pixels, 2 * p.Length);
+    double ns = p.Segments * kSegmentNs + (p.Boxes ? p.Rows * kBoxRowNs : rows * kEdgeRowNs) + edges * kEdgeNs +
+                (pixels - edges) * ColourNs(Pen->Color);
+    if (const std::vector<double> dashes = DashPattern(Pen); !dashes.empty()) {
+        double period = 0;
+        for (double v : dashes) period += v;
+        ns += p.Length / std::max(period * (pen - 2), 1e-3) * double(dashes.size()) / 2 * kDashNs;
+    }
+    return Pay(ns);
+}
+
+bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush) {
+    if (!Metered()) return true;
+    const TToDevice t(Cr);
+    const TBox clip = Drawable(Cr, t, G);
+    const TPathWalk p = Walk(Cr, t, clip);
+    const double pixels = std::min(Within(p.Box, clip).Area(), p.Inside + p.Length);
+    const double edges = std::min(pixels, p.Length);
+    return Pay(p.Segments * kSegmentNs + (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * kEdgeRowNs) + edges * kEdgeNs +
+               (pixels - edges) * PixelNs(Brush));
+}
+
+bool PayArea(cairo_t* Cr, const GpGraphics* G, double X, double Y, double Width, double Height, double PixelNs) {
+    if (!Metered()) return true;
+    const TToDevice t(Cr);
+    return Pay(Within(DeviceBox(t, X, Y, X + Width, Y + Height), Drawable(Cr, t, G)).Area() * PixelNs);
+}
+
+double ImagePixelNs(bool Filtered) { return Filtered ? kFilteredNs : kBlendedNs; }
+
+bool PayGlyphs(const std::string& Utf8Text) {
+    if (!Metered()) return true;
+    // A glyph for each character: every byte but a continuation byte starts one.
+    const int64_t glyphs =
+        std::count_if(Utf8Text.begin(), Utf8Text.end(), [](char C) { return (uint8_t(C) & 0xC0) != 0x80; });
+    return RDLoadWorkAllowed(TRDLoadWork::Glyph, glyphs);
+}
+
+double PixelNs(const GpBrush* Brush) {
+    switch (Brush->Kind) {
+    case BrushKind::Solid: return ColourNs(Brush->Color);
+    case BrushKind::Hatch: return kHatchNs;
+    case BrushKind::Linear: return kLinearNs;
+    case BrushKind::Texture: return kTextureNs;
+    case BrushKind::PathGradient: return kPathGradNs;
+    }
+    return kBlendedNs;
+}
+
+} // namespace tess::gdip

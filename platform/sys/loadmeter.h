@@ -1,0 +1,219 @@
+#pragma once
+// The meter of a load: the one place every load's memory and work pass through,
+// below the readers and the painters, so that a loop or an allocation no reader
+// judged is bounded too. It sits at the bottom of the platform layer because
+// drawing (GDI, GDI+, the metafile player) pays it as the image library does.
+// A load is a TRDLoadScope; the meter lives in its outermost scope, one per
+// thread, and counts nothing outside a scope.
+//
+// Work is counted where every reader passes: the buffered read stream's fills,
+// inflation, the pixel container's allocations, decoded, composed, resampled and
+// copied pixels, parsed records, child processes. Each unit is priced at its
+// measured cost, in nanoseconds of this library's decoders. The budget is a base
+// plus a price per byte of the file and per pixel the load delivers (the largest
+// picture it allocates, and what it holds); past it the load is refused.
+//
+// A refusal trips the meter for the rest of the load: RDLoadWork raises
+// ERDLoadRefused then and at every later call, RDLoadWorkAllowed and
+// RDLoadMemoryAllowed answer false, and the buffered read stream reads nothing.
+// The load's runner (RDIORunReader, the component's guarded loads) turns a
+// tripped meter into a failed load with the meter's reason, whether or not the
+// reader let the exception out. No exception leaves a load.
+
+#include "platform/sys/exception.h"
+
+#include <cstdint>
+
+namespace tess {
+
+TESS_EXCEPTION_CLASS(ERDLoadRefused, Exception);
+
+// The most pixels a reader allocates for one image. A header may declare any
+// size, and a few hundred bytes must not make a load fill gigabytes; the default
+// passes every camera image, pixel-shift composites included. Library-wide; a
+// value of 0 or below lifts the limit. The start-up puts the default back.
+inline constexpr int64_t RDDefaultMaxImagePixels = 500'000'000;
+int64_t RDGetMaxImagePixels();
+void RDSetMaxImagePixels(int64_t Pixels);
+// True when a Width x Height image (both at least 1) is within the limit,
+// beside what the load already holds (TRDLoadScope).
+bool RDImageSizeAllowed(int64_t Width, int64_t Height);
+// The same for the picture on its own, whatever the load holds: a reader that
+// drops a picture too large by itself but refuses one the others push past.
+bool RDImageSizeAllowedAlone(int64_t Width, int64_t Height);
+
+// The data rule beside the limit: below it, a small file could still declare an
+// image of gigabytes and have the reader fill them with nothing. So a reader
+// refuses, before it allocates, an image its data cannot produce. Units are the
+// reader's own (decoded bytes, pixels, 8 x 8 blocks): the image needs Units,
+// the file holds PresentBytes of coded data, and Expansion is the most units
+// one coded byte can give (uncompressed 1; PackBits 64, the BMP runs 128; LZW
+// 2730, 4096 a 12-bit code; deflate 1032; JPEG 8 blocks for Huffman, more for arithmetic coding;
+// fax 8 rows). MemoryBytes is what the picture costs (RDImageCost): one of at
+// most RDGetDataFloorBytes() always passes, whatever its data (sprites on a wide GIF
+// screen, RLE escapes that skip most of a bitmap), since any file may cost that
+// much without harm. Above it, a file cut short still loads with its missing
+// part filled while its data could fill one part in RDDataCoverageSlack of the
+// image. Lifted with the limit. Within a load the floor is the load's: what it
+// already holds counts beside MemoryBytes.
+inline constexpr int64_t RDDataCoverageSlack = 2;
+inline constexpr int64_t RDDefaultDataFloorBytes = int64_t(64) << 20;
+// Library-wide like the limit; the start-up puts the default back.
+int64_t RDGetDataFloorBytes();
+void RDSetDataFloorBytes(int64_t Bytes);
+bool RDImageDataAllowed(int64_t Units, int64_t PresentBytes, int64_t Expansion, int64_t MemoryBytes);
+// One load as a whole. Every picture a load holds or composes at once (the
+// pages, layers, object bitmaps and frames of one file, the merged canvas)
+// counts against one data floor and one pixel limit, so that a file of many
+// cheap pictures is no cheaper to attack than one big picture. A reader judges
+// each picture with RDImageDataAllowed and RDImageSizeAllowed as before, then
+// holds what it keeps with RDLoadHold; the checks of the pictures after it see
+// what the load already holds. Scopes nest: an inner one joins the outermost
+// one of its thread. Outside a scope each picture is judged alone.
+class TRDLoadScope {
+public:
+    TRDLoadScope();
+    ~TRDLoadScope();
+    TRDLoadScope(const TRDLoadScope&) = delete;
+    TRDLoadScope& operator=(const TRDLoadScope&) = delete;
+
+private:
+    bool FOuter;
+};
+// A trial read within a load (a file read once only to judge it, before the
+// load proper reads it again): what it held is let go when the trial ends, so
+// the file's pictures are not counted twice.
+class TRDLoadTrial {
+public:
+    TRDLoadTrial();
+    ~TRDLoadTrial();
+    TRDLoadTrial(const TRDLoadTrial&) = delete;
+    TRDLoadTrial& operator=(const TRDLoadTrial&) = delete;
+
+private:
+    int64_t FBytes, FPixels;
+};
+// A load of the program's own bytes within a load (a view's objects put back
+// after the file's were refused): the load under way, its tally and its meter,
+// tripped or not, are set aside, and a scope within this one is a load of its
+// own, with its own bounds. They come back when this scope ends.
+class TRDLoadAside {
+public:
+    TRDLoadAside();
+    ~TRDLoadAside();
+    TRDLoadAside(const TRDLoadAside&) = delete;
+    TRDLoadAside& operator=(const TRDLoadAside&) = delete;
+
+private:
+    int FDepth;
+    int64_t FBytes, FPixels;
+};
+// Counts a picture the load keeps, by what it costs (RDImageCost) and its
+// pixels; nothing outside a scope.
+void RDLoadHold(int64_t MemoryBytes, int64_t Pixels);
+// What the load of this thread holds so far; 0 outside a scope.
+int64_t RDLoadHeldBytes();
+int64_t RDLoadHeldPixels();
+
+// What a Width x Height picture of BitsPerPixel bits costs: its rows padded to
+// 32 bits, at no less than 32 bits a pixel, since it is shown and converted at
+// that (16 megapixels cost 64 MB). Counted wide, never negative.
+int64_t RDImageCost(int64_t Width, int64_t Height, int BitsPerPixel);
+
+// The kinds of work a load does; the price of each is in loadmeter.cpp.
+enum class TRDLoadWork : uint8_t {
+    ReadCall,      // one read of the source (a system call for a file)
+    ReadByte,      // a byte a reader takes from the source
+    ReadBlock,     // 16 bytes brought into a read-ahead
+    ParseByte,     // a byte a decoder scans for its markers and tables again, as each block brings them
+    InflateByte,   // a byte out of an inflater
+    DecodePixel,   // a pixel decoded
+    ComposePixel,  // a pixel composed over another (frames, layers)
+    CopyPixel,     // a pixel copied or converted
+    ResamplePixel, // a pixel a resampler writes
+    Record,        // a record, chunk, entry, frame or element parsed
+    MemoryBlock,   // 16 bytes allocated and first touched
+    ChildProcess,  // a decoder run in a child process
+    DrawCall,      // a drawing operation set up: a shape, path, text output or blit, its pen and brush
+    FillPixel,     // a pixel a hard-edged fill, pen or blit writes
+    DrawPixel,     // a pixel an anti-aliased drawing touches: filled, stroked or blended
+    BlurPixel,     // a pixel through one pass of a blur or shadow
+    Glyph,         // a glyph shaped and placed
+    Count
+};
+
+// Counts Units of Kind; raises ERDLoadRefused (and trips the meter) past the
+// budget or once the meter has tripped. Nothing outside a load.
+void RDLoadWork(TRDLoadWork Kind, int64_t Units);
+// The same, for callers that cannot let an exception pass (callbacks of C
+// libraries): false where RDLoadWork would raise.
+bool RDLoadWorkAllowed(TRDLoadWork Kind, int64_t Units) noexcept;
+
+// Asks before an allocation of Bytes within a load: allowed within the load's
+// data floor, or when the bytes are within the pixel limit (at four bytes a
+// pixel) and the file could fill them at the most any coding expands
+// (RDLoadMostBytesPerByte). A reader with a tighter rule of its own asks
+// RDImageDataAllowed as well. Counts the bytes as work (MemoryBlock). A refusal trips the
+// meter with its reason. Always true outside a load.
+bool RDLoadMemoryAllowed(int64_t Bytes) noexcept;
+// The same for a buffer that grows to Bytes, of which Charged bytes are new.
+bool RDLoadMemoryAllowed(int64_t Bytes, int64_t Charged) noexcept;
+inline constexpr int64_t RDLoadMostBytesPerByte = 4 * 4096;
+// Allocations below this are not asked for: they cost what their caller's work does.
+inline constexpr int64_t RDLoadSmallBytes = 64 * 1024;
+
+// A picture drawn, not decoded (a metafile's, a vector object's raster): its
+// size is asked for, not declared by data, so within this scope the memory rule
+// is the floor and the pixel limit only; its drawing still counts as work.
+class TRDLoadDrawing {
+public:
+    TRDLoadDrawing() noexcept;
+    ~TRDLoadDrawing();
+    TRDLoadDrawing(const TRDLoadDrawing&) = delete;
+    TRDLoadDrawing& operator=(const TRDLoadDrawing&) = delete;
+};
+
+// The file's bytes: a load's budget and its memory rule grow with the largest
+// source it reads (the buffered read stream tells).
+void RDLoadInput(int64_t Bytes) noexcept;
+// Pixels the load delivers (a picture it allocates or holds): the budget grows
+// with the largest such count.
+void RDLoadDeliver(int64_t Pixels) noexcept;
+// How far the load's sources were really read: the data a picture may be paid
+// by, not a declared window or the padding after a picture's end.
+void RDLoadConsumed(int64_t Position) noexcept;
+int64_t RDLoadConsumedBytes() noexcept;
+
+// Refuses the load from a reader, with a reason that outlives the call (a literal).
+void RDLoadRefuse(const char* Reason) noexcept;
+// Whether the load under way was refused, and why (empty when not).
+bool RDLoadRefused() noexcept;
+const char* RDLoadRefusal() noexcept;
+
+// What the load has done and may do, in priced units; 0 outside a load.
+int64_t RDLoadWorkDone() noexcept;
+int64_t RDLoadWorkBudget() noexcept;
+// The priced units of one kind so far: where a load's work went.
+int64_t RDLoadWorkOf(TRDLoadWork Kind) noexcept;
+const char* RDLoadWorkName(TRDLoadWork Kind) noexcept;
+// A unit's price of Kind, in nanoseconds of processor time.
+int64_t RDLoadPrice(TRDLoadWork Kind) noexcept;
+
+// The budget: a floor of about a second's work that every load may spend,
+// whatever its size, so that no cheap valid file is refused; past it, the
+// file's bytes and the pixels the load delivers pay, in the units of the work
+// prices (nanoseconds). Library-wide; a pixel limit of 0 or below lifts the
+// budget with it.
+inline constexpr int64_t RDLoadBaseBudget = 1'000'000'000;
+inline constexpr int64_t RDLoadBudgetPerByte = 40;
+inline constexpr int64_t RDLoadBudgetPerPixel = 40;
+
+// Opens and closes the meter with the outermost load scope (bitmap.cpp).
+void RDLoadMeterOpen() noexcept;
+void RDLoadMeterClose() noexcept;
+// Sets this thread's meter aside, closed, and puts it back (TRDLoadAside in
+// bitmap.h): calls pair up, innermost first.
+void RDLoadMeterSetAside();
+void RDLoadMeterPutBack() noexcept;
+
+} // namespace tess

@@ -1,0 +1,87 @@
+// Every price of the load meter against what its work costs here: a price too
+// high refuses valid files, one too low lets work run past the bound. Each
+// kind runs alone in a representative load (tests/support/priceloads.h); its
+// processor time per unit, the other kinds' work taken at their prices, must
+// lie within a factor of 3 of its price. Measured against a reference kind in
+// the same process, best of several runs, so that a busy machine, which slows
+// every kind alike, does not fail it. Optimised builds only: the sanitizers
+// change what each kind costs, and not alike.
+
+#include "imaging/library/startup.h"
+#include "platform/sys/loadmeter.h"
+#include "tests/support/priceloads.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <vector>
+
+namespace tess {
+namespace {
+
+using test::kOptimised;
+using test::kSanitized;
+
+constexpr double kFactor = 3.0;
+// Kinds whose work is not yet counted where it is done: their rows are
+// reported, not judged. A row here that counts its kind is reported too: take it off.
+const std::set<TRDLoadWork> kAwaitingPainters = {TRDLoadWork::DrawCall, TRDLoadWork::FillPixel};
+constexpr int kRuns = 5;
+
+class LoadPrices : public ::testing::Test {
+protected:
+    void SetUp() override { RDInitialize(); }
+    void TearDown() override { RDFinalize(); }
+};
+
+TEST_F(LoadPrices, EachKindCostsWithinAFactorOfThreeOfItsPrice) {
+    if (!kOptimised) GTEST_SKIP() << "prices hold in an optimised build";
+    test::PriceLoads loads;
+    struct Row {
+        const test::PriceLoad* Load;
+        test::PriceReading Reading;
+    };
+    std::vector<Row> rows;
+    for (const test::PriceLoad& l : loads.Loads()) rows.push_back({&l, test::MeasurePrice(l, kRuns)});
+    // The reference is measured again after the others: the machine's pace over the whole run.
+    double scale = 0;
+    for (Row& r : rows)
+        if (r.Load->Kind == test::PriceLoads::Reference) {
+            const test::PriceReading again = test::MeasurePrice(*r.Load, kRuns);
+            if (again.Ran && again.Nanoseconds < r.Reading.Nanoseconds) r.Reading = again;
+            scale = r.Reading.PerUnit() / double(RDLoadPrice(r.Load->Kind));
+        }
+    ASSERT_GT(scale, 0) << "the reference load did not run";
+    for (const Row& r : rows) {
+        const test::PriceReading& m = r.Reading;
+        const double price = double(RDLoadPrice(r.Load->Kind));
+        const double ratio = m.PerUnit() / price;
+        std::printf("[ prices   ] %-16s %-44s %10.2f ns a unit, price %8.0f (%.2f; %.2f beside the reference)\n",
+                    RDLoadWorkName(r.Load->Kind), r.Load->Name, m.PerUnit(), price, ratio, ratio / scale);
+        if (kAwaitingPainters.count(r.Load->Kind)) {
+            if (m.Units > 0) std::printf("[ prices   ] %s counts its kind now: off the awaited list\n", r.Load->Name);
+            continue;
+        }
+        ASSERT_TRUE(m.Ran) << r.Load->Name << " did not run";
+        ASSERT_GT(m.Units, 0) << r.Load->Name << " counted no " << RDLoadWorkName(r.Load->Kind);
+        // The kind does most of its load's work: else the others' prices decide its figure.
+        EXPECT_GE(double(m.Units) * price, double(m.OtherWork))
+            << r.Load->Name << ": its kind is not most of its load's priced work";
+        EXPECT_LE(ratio / scale, kFactor) << RDLoadWorkName(r.Load->Kind) << " is priced too low: " << r.Load->Name;
+        EXPECT_GE(ratio / scale, 1 / kFactor) << RDLoadWorkName(r.Load->Kind) << " is priced too high: " << r.Load->Name;
+    }
+    // The reference itself, in processor time (which a busy machine slows little).
+    EXPECT_LE(scale, kFactor) << "the reference kind is priced too low";
+    EXPECT_GE(scale, 1 / kFactor) << "the reference kind is priced too high";
+    // Every kind of work the meter counts has a load here.
+    for (int k = 0; k < int(TRDLoadWork::Count); ++k) {
+        bool covered = false;
+        for (const Row& r : rows) covered = covered || r.Load->Kind == TRDLoadWork(k);
+        EXPECT_TRUE(covered) << "no load measures " << RDLoadWorkName(TRDLoadWork(k));
+    }
+}
+
+} // namespace
+} // namespace tess

@@ -1,0 +1,185 @@
+// Vector objects drawn within a load: a drawing that costs little loads and
+// draws as it does without the meter; one that asks for more than a load may
+// do is refused with the meter's reason while it draws, whatever shape its
+// work takes; and each kind of drawing pays by the pixels it touches.
+#include "imaging/core/loadmeter.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/vector/rododuzvect.h"
+#include "tests/imaging/vectviewfixture.h"
+#include "tests/support/drawingsamples.h"
+#include "tests/support/rastertools.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tess {
+namespace {
+
+namespace drawings = test::drawings;
+
+constexpr const char* kMeterRefusal = "the load's work passed what its file and its pictures allow";
+
+std::wstring Wide(const std::string& S) { return std::wstring(S.begin(), S.end()); }
+
+// The pixel limit lifted for a while: the meter then counts nothing.
+struct TMeterLifted {
+    TMeterLifted() : FOld(RDGetMaxImagePixels()) { RDSetMaxImagePixels(0); }
+    ~TMeterLifted() { RDSetMaxImagePixels(FOld); }
+    int64_t FOld;
+};
+
+class PaintMeterTest : public test::VectViewFixture {
+protected:
+    std::string Write(const drawings::Sample& S) {
+        const std::string file = Dir / S.Name;
+        test::WriteFile(file, std::string(S.File.begin(), S.File.end()));
+        return file;
+    }
+    test::TempDir Dir;
+};
+
+// Drawings a user makes, within a second of work: they load into a picture,
+// and draw the same pixels as with the meter lifted.
+TEST_F(PaintMeterTest, DrawingsThatCostLittleLoadAndDrawAsWithoutTheMeter) {
+    for (const drawings::Sample& s : drawings::ValidDrawings()) {
+        const std::string name = s.Name;
+        // The larger ones are timed in a fresh process (DISABLED_WriteDrawings).
+        if (name != "shadowed-boxes-100.rdv" && name != "memo-10000.rdv") continue;
+        SCOPED_TRACE(name);
+        const std::string file = Write(s);
+        std::string unmetered;
+        {
+            TMeterLifted lifted;
+            TRododUzIO io(nullptr);
+            io.LoadFromFile(Wide(file));
+            ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
+            unmetered = test::BitmapRGBA(*io.GetRDBitmap());
+        }
+        TRododUzIO io(nullptr);
+        io.LoadFromFile(Wide(file));
+        ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), unmetered));
+    }
+}
+
+// Drawings of a few KB that ask for far more: huge shadows, the widest pens,
+// hatched fills, letters as large as the picture, millions of characters.
+// The meter refuses each while it draws, into a picture and into a view; the
+// view keeps its own objects.
+TEST_F(PaintMeterTest, DrawingsThatAskForMoreAreRefusedWhileTheyDraw) {
+    for (const drawings::Sample& s : drawings::HostileDrawings()) {
+        const std::string name = s.Name;
+        if (name != "shadowed-ellipses.rdv" && name != "widest-pens.rdv" && name != "huge-letters.rdv" &&
+            name != "long-memo.rdv")
+            continue;
+        SCOPED_TRACE(name);
+        EXPECT_LT(s.File.size(), 16000u);
+        const std::string file = Write(s);
+        {
+            TRododUzIO io(nullptr);
+            io.LoadFromFile(Wide(file));
+            EXPECT_TRUE(io.Aborting);
+            EXPECT_EQ(io.GetObjectsFailReason(), kMeterRefusal);
+        }
+        TRododUzVect* v = PlaceVect(30, 20, double(0x00FF00));
+        v->AddObjectRecord(drawings::Covering(vokBox, 5));
+        v->GetIO()->LoadFromFile(Wide(file));
+        EXPECT_TRUE(v->GetIO()->Aborting);
+        EXPECT_EQ(v->GetIO()->GetObjectsFailReason(), kMeterRefusal);
+        EXPECT_EQ(v->GetObjectsCount(), 1) << "the view's objects stay";
+    }
+}
+
+// Once the meter has refused, the drawing stops: no pixel changes.
+TEST_F(PaintMeterTest, ARefusedLoadDrawsNothingMore) {
+    TRododUzVect* v = PlaceVect(200, 200, double(0xFFFFFF));
+    TRDVectObject box = drawings::Covering(vokEllipse, 200);
+    box.SoftShadow.Enabled = 1;
+    v->AddObjectRecord(box);
+    TRDVectObject text = drawings::Covering(vokText, 200);
+    text.Text = "words", text.LogFont = drawings::FontOf(40);
+    v->AddObjectRecord(text);
+    TRDBitmap picture(200, 200, rd24RGB);
+    picture.Fill(double(0xFFFFFF));
+    const std::string before = test::BitmapRGBA(picture);
+    TRDLoadScope load;
+    RDLoadRefuse("planted");
+    v->DrawObjectsToBitmap(&picture, true, kVectAll);
+    EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(picture), before));
+    EXPECT_STREQ(RDLoadRefusal(), "planted");
+}
+
+// What one object's drawing charges of Kind, in units (not priced).
+int64_t Charged(TRododUzVect& V, const TRDVectObject& O, TRDLoadWork Kind, int Side = 2000) {
+    V.RemoveAllObjects();
+    V.AddObjectRecord(O);
+    TRDBitmap picture(Side, Side, rd24RGB);
+    picture.Fill(double(0xFFFFFF));
+    TRDLoadScope load;
+    RDLoadDeliver(INT64_MAX / 2); // room for any drawing
+    V.DrawObjectsToBitmap(&picture, true, kVectAll);
+    return RDLoadWorkOf(Kind) / RDLoadPrice(Kind);
+}
+
+// A drawing pays by the pixels it touches, not by its kind or its box: a box
+// twice as large about four times as much, a wide pen more than a thin one,
+// a slanted line by its length (not its box, four times as large at twice the
+// length), text by its characters, a shadow by its blur, more for a wider one.
+TEST_F(PaintMeterTest, EachDrawingPaysByThePixelsItTouches) {
+    TRododUzVect* v = PlaceVect(30, 20);
+    auto box = [](int Side) {
+        TRDVectObject o = drawings::Covering(vokBox, Side);
+        o.X1 = o.Y1 = 100;
+        o.X2 = o.Y2 = 100 + Side;
+        o.Transparency = 160;
+        return o;
+    };
+    auto line = [](int Pen, int X2, int Y2) {
+        TRDVectObject o = drawings::Covering(vokLine, 10);
+        o.X1 = o.Y1 = 0, o.X2 = X2, o.Y2 = Y2, o.PenWidth = Pen;
+        return o;
+    };
+    const int64_t small = Charged(*v, box(300), TRDLoadWork::DrawPixel);
+    const int64_t large = Charged(*v, box(600), TRDLoadWork::DrawPixel);
+    EXPECT_GT(small, 0);
+    EXPECT_GT(large, 3 * small);
+    EXPECT_LT(large, 5 * small);
+    const int64_t thin = Charged(*v, line(1, 1999, 0), TRDLoadWork::DrawPixel);
+    const int64_t wide = Charged(*v, line(40, 1999, 0), TRDLoadWork::DrawPixel);
+    EXPECT_GT(wide, 2 * thin);
+    const int64_t shorter = Charged(*v, line(1, 999, 999), TRDLoadWork::DrawPixel);
+    const int64_t longer = Charged(*v, line(1, 1999, 1999), TRDLoadWork::DrawPixel);
+    EXPECT_GT(longer, shorter * 3 / 2);
+    EXPECT_LT(longer, shorter * 5 / 2) << "a line pays for its length, not its box";
+
+    TRDVectObject text = drawings::Covering(vokText, 1000);
+    text.Text = std::string(500, 'a'), text.LogFont = drawings::FontOf(12), text.BrushStyle = bsClear;
+    const int64_t glyphs = Charged(*v, text, TRDLoadWork::Glyph);
+    EXPECT_GE(glyphs, 250);
+    EXPECT_LT(glyphs, 4 * 500);
+
+    TRDVectObject shadowed = box(300);
+    EXPECT_EQ(Charged(*v, shadowed, TRDLoadWork::BlurPixel), 0);
+    shadowed.SoftShadow.Enabled = 1, shadowed.SoftShadow.Radius = 5;
+    const int64_t narrow = Charged(*v, shadowed, TRDLoadWork::BlurPixel);
+    EXPECT_GT(narrow, 2 * 300 * 300);
+    shadowed.SoftShadow.Radius = 20;
+    EXPECT_GT(Charged(*v, shadowed, TRDLoadWork::BlurPixel), 2 * narrow);
+}
+
+// The drawings above as files, for timing each in a fresh process
+// (build/default/bench/tess_loadimage --meter FILE): run with
+// --gtest_also_run_disabled_tests and TESS_DRAWINGS naming a folder.
+TEST_F(PaintMeterTest, DISABLED_WriteDrawings) {
+    const char* dir = std::getenv("TESS_DRAWINGS");
+    ASSERT_NE(dir, nullptr) << "TESS_DRAWINGS names the folder";
+    for (const auto& list : {drawings::ValidDrawings(), drawings::HostileDrawings()})
+        for (const drawings::Sample& s : list)
+            test::WriteFile((std::filesystem::path(dir) / s.Name).string(), std::string(s.File.begin(), s.File.end()));
+}
+
+} // namespace
+} // namespace tess
