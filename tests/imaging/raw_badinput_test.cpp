@@ -474,11 +474,16 @@ TEST(RawBadInput, CompressedSensorsLargerThanTheirCodesAreRefusedBeforeTheirBuff
     };
     for (const auto& [camera, file] : files) {
         SCOPED_TRACE(camera);
+        // The load's own scope joins this one: its meter is read before it closes.
+        TRDLoadScope load;
         RawLoad r;
         r.Read(file);
         EXPECT_EQ(r.Params.RAW_CAMERA, camera);
         EXPECT_TRUE(r.Aborting);
         EXPECT_STREQ(r.Progress.FailReason, "image larger than its data can fill");
+        // No sensor buffer asked for, nothing decoded: a few milliseconds' work.
+        EXPECT_LT(RDLoadWorkOf(TRDLoadWork::MemoryBlock) * 16, int64_t(1) << 20);
+        EXPECT_LT(RDLoadWorkDone(), 10'000'000);
     }
 }
 
