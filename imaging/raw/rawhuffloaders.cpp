@@ -1,6 +1,7 @@
 // The Huffman-coded loaders: Canon CRW blocks, lossless JPEG, Nikon differences.
 
 #include "imaging/raw/rawbitstream.h"
+#include "imaging/raw/rawcodebits.h"
 #include "imaging/raw/rawhuffman.h"
 #include "imaging/raw/rawloaders.h"
 #include "imaging/raw/rawtables.inc"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -273,11 +273,8 @@ void ljpeg_load_raw(TRawDecoderState& S) {
 }
 
 void nikon_compressed_load_raw(TRawDecoderState& S) {
-    uint8_t source[sizeof RawNikonTree + 1];
-    std::memcpy(source, RawNikonTree, sizeof RawNikonTree);
-    source[sizeof RawNikonTree] = RawNikonMissingSymbol;
     reset_decode_nodes(S);
-    build_huffman_tree(S, source, int(sizeof source));
+    build_huffman_tree(S, RawNikonSource.data(), int(RawNikonSource.size()));
 
     stream_seek(S, S.tone_curve_offset);
     int64_t vpred[4];

@@ -92,7 +92,7 @@ struct TRawDiffTable {
 };
 void build_diff_table(const TRawDecoderState& S, int Root, TRawDiffTable& Table);
 // The difference length a leaf announces, as the loaders clamp it.
-inline int difference_length(int32_t Leaf) { return Leaf < 0 ? 0 : Leaf > 16 ? 16 : Leaf; }
+constexpr int difference_length(int32_t Leaf) { return Leaf < 0 ? 0 : Leaf > 16 ? 16 : Leaf; }
 // At most 32 bits: a code of up to 16 bits, then up to 16 difference bits.
 // Inlined into the loader's loop, so that the cursor stays in registers.
 [[gnu::always_inline]] inline int32_t decode_difference(TRawBitCursor& Bits, const TRawDecoderState& S,

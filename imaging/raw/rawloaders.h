@@ -18,8 +18,8 @@ bool load_raw(TRawDecoderState& S);
 // True when load_raw has a loader for L.
 bool raw_loader_built(TRawLoader L);
 // The least bytes of sensor data the chosen loader reads to fill the image
-// (its rows as stored; for a coded loader, the image at the most pixels a byte
-// of its codes gives); 0 without a loader.
+// (its rows as stored; for a coded loader, the image at the fewest bits its own
+// code tables let a sample take); 0 without a loader.
 int64_t raw_data_needed(const TRawDecoderState& S);
 
 // The channel of filter cell (Row, Col).

@@ -413,7 +413,8 @@ TEST(RawBadInput, SensorDataNeedTheBytesTheirLoaderReads) {
         {TRawLoader::packed12, 1000, 100, 1000, 150'000},
         {TRawLoader::eight_bit, 1000, 100, 1000, 100'000},
         {TRawLoader::ljpeg, 1000, 100, 1000, 12'500},
-        {TRawLoader::canon_compressed, 1024, 100, 1024, 400},
+        {TRawLoader::canon_compressed, 1024, 100, 1024, 2800},
+        {TRawLoader::nikon_compressed, 1000, 100, 1000, 62'500},
         {TRawLoader::fuji_diagonal2048, 40'000, 40'000, 0, 3080 * 4096},
         {TRawLoader::none, 1000, 100, 1000, 0},
     };
@@ -446,6 +447,46 @@ TEST(RawBadInput, ASensorLargerThanItsSamplesIsRefusedBeforeItsBuffer) {
     }
 }
 
+// Compressed sensors of 11000 x 11000: a Canon block of 64 samples takes 13
+// bits at the least, so 0.6 MB fill a tenth of it (the rule took a byte for 256
+// samples: 924 MB and 8 to 12 s before the load failed); a Nikon sample takes
+// 5 bits, so 10 MB fill a third (the rule took 8 samples a byte). Refused
+// before the sensor's buffer exists.
+Bytes CanonCompressedOfSensor(uint16_t Side) {
+    Heap image{{Record{0x1031, U16s(false, {0, Side, Side, 0})}, Record{0x2005, Bytes(600'000, 0x5A)}}};
+    Heap root{{Record{0x080A, MakeModel("Canon EOS D60")}, Record{0x300A, {}, false, &image}}};
+    return CiffFile(false, root);
+}
+
+Bytes NikonCompressedOfSensor(uint32_t Side) {
+    Bytes file = Tiff(false, [Side](Buffer& b) {
+        size_t sub = WriteIFD(b, {Long(256, Side), Long(257, Side), Short(259, 34713), Long(273, 1500)});
+        return WriteIFD(b, {Ascii(271, "NIKON CORPORATION"), Ascii(272, "NIKON D70"), Long(330, uint32_t(sub))});
+    });
+    file.resize(10'000'000, 0x5A);
+    return file;
+}
+
+TEST(RawBadInput, CompressedSensorsLargerThanTheirCodesAreRefusedBeforeTheirBuffer) {
+    const std::pair<const char*, Bytes> files[] = {
+        {"Canon EOS D60 ", CanonCompressedOfSensor(11000)},
+        {"NIKON D70 ", NikonCompressedOfSensor(11000)},
+    };
+    for (const auto& [camera, file] : files) {
+        SCOPED_TRACE(camera);
+        // The load's own scope joins this one: its meter is read before it closes.
+        TRDLoadScope load;
+        RawLoad r;
+        r.Read(file);
+        EXPECT_EQ(r.Params.RAW_CAMERA, camera);
+        EXPECT_TRUE(r.Aborting);
+        EXPECT_STREQ(r.Progress.FailReason, "image larger than its data can fill");
+        // No sensor buffer asked for, nothing decoded: a few milliseconds' work.
+        EXPECT_LT(RDLoadWorkOf(TRDLoadWork::MemoryBlock) * 16, int64_t(1) << 20);
+        EXPECT_LT(RDLoadWorkDone(), 10'000'000);
+    }
+}
+
 // The files above, for measuring a load by hand (tess_loadimage) in a fresh
 // process: run this (--gtest_also_run_disabled_tests); they go to the
 // temporary folder.
@@ -456,6 +497,8 @@ TEST(RawBadInput, DISABLED_WriteCostlyFiles) {
         {"crw-65024-records-one-large-preview.crw", CiffOfOnePreview(FillerJpeg(1'200'000, 640, 480), 254, 256)},
         {"crw-16256-records-one-large-preview.crw", CiffOfOnePreview(FillerJpeg(1'200'000, 640, 480), 63, 256)},
         {"sinar-11000-by-11000.raw", SinarOfSensor(11000, 11000)},
+        {"crw-compressed-11000-by-11000.crw", CanonCompressedOfSensor(11000)},
+        {"nef-compressed-11000-by-11000.nef", NikonCompressedOfSensor(11000)},
     };
     for (const auto& [name, bytes] : files) {
         const std::string path = RDTempFolder() + name;

@@ -1,7 +1,9 @@
 // The sensor loaders against test-only encoders (seeded round trips at each
 // loader's depth), hand-computed vectors, and data that end early or lie.
 
+#include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
+#include "imaging/raw/rawcodebits.h"
 #include "imaging/raw/rawhuffman.h"
 #include "imaging/raw/rawloaders.h"
 #include "imaging/raw/rawstate.h"
@@ -14,12 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace tess;
 using namespace tess::test::rawenc;
@@ -104,6 +109,55 @@ TEST(RawHuffman, SourceIsNeverReadPastItsLength) {
     EXPECT_EQ(decode_symbol(S, 0), 4);
     EXPECT_EQ(decode_symbol(S, 0), 6);
     EXPECT_EQ(decode_symbol(S, 0), 0);
+}
+
+// The data rule's walks over the table sources, done at compile time, meet
+// the same leaves at the same depths as the trees the loaders build.
+TEST(RawHuffman, CompileTimeWalksMeetTheBuiltTrees) {
+    using Leaves = std::vector<std::pair<int, int>>;
+    Sensor r(Bytes(64, 0), 1, 1, 1);
+    TRawDecoderState& S = *r.S;
+    auto built = [&S](int Root) {
+        Leaves leaves;
+        std::function<void(int, int)> walk = [&](int Node, int Depth) {
+            const TRawHuffNode& n = S.decode_nodes[size_t(Node)];
+            if (!n.child[0]) {
+                leaves.emplace_back(Depth, n.leaf);
+                return;
+            }
+            walk(n.child[0], Depth + 1);
+            walk(n.child[1], Depth + 1);
+        };
+        walk(Root, 0);
+        return leaves;
+    };
+    auto walked = [](const uint8_t* Source, int Length) {
+        Leaves leaves;
+        huffman_leaves(Source, Length, [&](int Depth, int Symbol) { leaves.emplace_back(Depth, Symbol); });
+        return leaves;
+    };
+    const uint8_t* first[] = {RawCanonFirst0, RawCanonFirst1, RawCanonFirst2};
+    const uint8_t* second[] = {RawCanonSecond0, RawCanonSecond1, RawCanonSecond2};
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        canon_select_tables(S, t);
+        EXPECT_EQ(built(0), walked(first[t], int(sizeof RawCanonFirst0)));
+        EXPECT_EQ(built(S.second_tree), walked(second[t], int(sizeof RawCanonSecond0)));
+    }
+    reset_decode_nodes(S);
+    build_huffman_tree(S, RawNikonSource.data(), int(RawNikonSource.size()));
+    EXPECT_EQ(built(0), walked(RawNikonSource.data(), int(RawNikonSource.size())));
+
+    reset_decode_nodes(S);
+    S.token_trees_built = false;
+    read_bits(S, -1);
+    read_token(S, 0);
+    for (int t = 0; t < 18; ++t) {
+        SCOPED_TRACE(t);
+        Leaves leaves;
+        token_leaves(t, [&](int Depth, int Symbol) { leaves.emplace_back(Depth, Symbol); });
+        EXPECT_EQ(built(S.token_roots[t]), leaves);
+    }
 }
 
 TEST(RawHuffman, TablesAreConsistent) {
@@ -809,5 +863,125 @@ TEST(RawLoaders, NikonRowOrders) {
         for (int x = 0; x < 8; ++x) EXPECT_EQ(r.At(1, x), expected[x] << 2) << x;
         EXPECT_EQ(r.At(0, 0), 0);
         EXPECT_EQ(r.At(1, 8), 0);
+    }
+}
+
+namespace {
+
+// A flat picture as the token loader gives it: every cell one absolute value
+// (multiplier 16), odd samples mixed with their neighbours; after the first
+// band the coder predicts it in runs.
+std::vector<uint16_t> FlatTokenImage(int W, int H) {
+    constexpr int Value = 16 * (4 * 34 + 2), Odd = (Value - 2048) * 2 + Value;
+    std::vector<uint16_t> out(size_t(W) * size_t(H));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) out[size_t(y) * size_t(W) + size_t(x)] = uint16_t((x + y) & 1 ? Odd : Value);
+    return out;
+}
+
+// A layered-sensor file: zero differences, two one-bit codes, and zero data
+// for Height rows of Width pixels (a 32-bit word after each row that ends on one).
+Bytes FoveonZeros(int Width, int Height, size_t& DataStart) {
+    Bytes file(260 + 1024 * 2, 0);
+    for (uint32_t code : {1u << 27, 1u << 27 | 1})
+        for (int k = 0; k < 4; ++k) file.push_back(uint8_t(code >> (8 * k)));
+    file.resize(260 + 1024 * 6, 0);
+    DataStart = file.size();
+    file.resize(file.size() + size_t(Height) * ((size_t(Width) * 3 + 31) / 32 + 1) * 4, 0);
+    return file;
+}
+
+} // namespace
+
+// The data rule of each coded loader asks for the fewest bytes its codes can
+// fill the image with: the cheapest file it decodes passes (and cut a byte
+// short of the rule it reads short), while the same data declaring eight times
+// the rows are refused (the Canon rule took 256 samples a byte, the Nikon 8).
+TEST(RawLoaders, DataRuleHoldsEachCodersFewestBits) {
+    struct Case {
+        const char* name;
+        TRawLoader loader;
+        int width, height;
+        // Makes the file; DataStart (0 unless set) and DataEnd (the file's end
+        // unless set) bound the coded data.
+        std::function<Bytes(TRawDecoderState& S, size_t& DataStart, size_t& DataEnd)> make;
+    };
+    auto canon = [](int Table) {
+        return [Table](TRawDecoderState& S, size_t& DataStart, size_t& DataEnd) {
+            S.canon_table = Table;
+            DataStart = 540;
+            Bytes file = CanonCompressed(std::vector<uint16_t>(1024 * 512, 512), 1024, 512, Table, false);
+            // The data end with the FF 00 pair that says the low bits are absent;
+            // zero bytes pad the file to the 16 KB the reader tests for them.
+            const Bytes pair = {0xFF, 0x00};
+            DataEnd = size_t(std::find_end(file.begin(), file.end(), pair.begin(), pair.end()) - file.begin()) + 2;
+            return file;
+        };
+    };
+    const Case cases[] = {
+        {"canon table 0", TRawLoader::canon_compressed, 1024, 512, canon(0)},
+        {"canon table 1", TRawLoader::canon_compressed, 1024, 512, canon(1)},
+        {"canon table 2", TRawLoader::canon_compressed, 1024, 512, canon(2)},
+        {"nikon compressed", TRawLoader::nikon_compressed, 1024, 64,
+         [](TRawDecoderState& S, size_t& DataStart, size_t&) {
+             Bytes curve;
+             Bytes data = NikonCompressed(std::vector<uint16_t>(1024 * 64, 300), 1024, 64, 4096, curve);
+             S.byte_order = 0x4D4D;
+             DataStart = curve.size();
+             curve.insert(curve.end(), data.begin(), data.end());
+             return curve;
+         }},
+        {"lossless jpeg", TRawLoader::ljpeg, 1024, 64,
+         [](TRawDecoderState&, size_t&, size_t&) {
+             return LosslessJpeg(std::vector<uint16_t>(1024 * 64, 2048), 64, 1024);
+         }},
+        {"kodak block coded", TRawLoader::kodak_blockcoded, 256, 64,
+         [](TRawDecoderState&, size_t&, size_t&) {
+             return KodakBlockCoded(std::vector<uint16_t>(256 * 64, 700), 256, 64);
+         }},
+        {"kodak ycc coded", TRawLoader::kodak_ycc_coded, 256, 64,
+         [](TRawDecoderState&, size_t&, size_t&) { return Bytes(32 * 2 * 192, 0); }},
+        {"kodak token", TRawLoader::kodak_token, 768, 256,
+         [](TRawDecoderState& S, size_t&, size_t&) {
+             str_set(S.model_name, "DC50");
+             return KodakToken(FlatTokenImage(768, 256), 768, 256, {16});
+         }},
+        {"foveon", TRawLoader::foveon_huffman, 64, 64,
+         [](TRawDecoderState& S, size_t& DataStart, size_t&) {
+             S.byte_order = 0x4949;
+             return FoveonZeros(64, 64, DataStart);
+         }},
+    };
+    const int64_t aboveFloor = RDGetDataFloorBytes() + 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRawDecoderState setup;
+        size_t start = 0, end = 0;
+        const Bytes file = c.make(setup, start, end);
+        if (!end) end = file.size();
+        auto load = [&](const Bytes& File) {
+            Sensor r(File, c.width, c.height, c.width);
+            r.S->canon_table = setup.canon_table;
+            r.S->byte_order = setup.byte_order;
+            str_set(r.S->model_name, setup.model_name);
+            r.Load(c.loader, int64_t(c.loader == TRawLoader::nikon_compressed ? start : 0));
+            return r;
+        };
+        Sensor whole = load(file);
+        EXPECT_FALSE(whole.S->short_read);
+        const int64_t need = raw_data_needed(*whole.S), present = int64_t(end - start);
+        EXPECT_TRUE(RDImageDataAllowed(need, present, 1, aboveFloor));
+
+        // A byte short of the rule: too few bits for any content.
+        Bytes cut(file.begin(), file.begin() + long(start) + long(need) - 1);
+        if (c.loader == TRawLoader::canon_compressed) {
+            // The pair that says the low bits are absent, a byte of data itself.
+            cut.pop_back();
+            cut.insert(cut.end(), {0xFF, 0x00});
+        }
+        EXPECT_TRUE(load(cut).S->short_read);
+
+        whole.S->image_height *= 8;
+        EXPECT_FALSE(RDImageDataAllowed(raw_data_needed(*whole.S), present, 1, aboveFloor));
     }
 }
