@@ -163,27 +163,28 @@ int64_t Glyphs(const std::string& Text) {
 }
 
 // Text goes through the class-library canvas. Within a load it pays the load's
-// meter before any is written, at what it was measured to cost here
-// (bench/imaging_vectwork_bench.cpp, TextWork, LineLengths and LetterHeights):
-// a glyph for every kMeasuredGlyphs characters measured; a drawn text the
-// setup of a few shapes, a glyph for each character that can show and half of
-// one for each that cannot (laid out and clipped away), and the pixels of
-// their cells within the surface and Clip, a few nanoseconds each for large
-// letters (drawn afresh), less for small ones (kept by the font). A text of
-// more than kLongText characters costs about a microsecond and 140 bytes a
-// character, measured or drawn: a glyph. False once the meter refuses.
-constexpr int64_t kMeasuredGlyphs = 40;
+// meter before any is laid out, at what it was measured to cost here
+// (bench/imaging_vectwork_bench.cpp, TextWork, LineLengths and LetterHeights),
+// in nanoseconds paid as glyphs: a character measured kMeasuredNs, and for a
+// drawn text kShownNs for each character that can show within the surface and
+// Clip and kHiddenNs for each that cannot (laid out and clipped away); the
+// drawing layer pays for the call and the pixels it writes. A character of a
+// text of more than kLongText characters costs about a microsecond and 140
+// bytes, measured or drawn. False once the meter refuses.
+constexpr double kMeasuredNs = 25;
+constexpr double kShownNs = 300;
+constexpr double kHiddenNs = 150;
+constexpr double kLongTextNs = 1200;
 constexpr int64_t kLongText = 20000;
-constexpr int64_t kLongTextGlyphs = 1;
-constexpr int64_t kTextCalls = 3;
+bool PayTextNs(double Ns) {
+    const double price = double(RDLoadPrice(TRDLoadWork::Glyph));
+    return RDLoadWorkAllowed(TRDLoadWork::Glyph, std::max<int64_t>(1, int64_t(std::ceil(std::min(Ns, 4.0e18) / price))));
+}
 bool PayText(TCanvas* Canvas, const std::string& Text, bool Drawn, const TRect* Clip = nullptr) {
     if (RDLoadWorkBudget() <= 0) return true; // outside a load
     const int64_t glyphs = Glyphs(Text);
-    if (glyphs > kLongText && !RDLoadWorkAllowed(TRDLoadWork::Glyph, kLongTextGlyphs * glyphs)) return false;
-    if (!Drawn)
-        return glyphs > kLongText ||
-               RDLoadWorkAllowed(TRDLoadWork::Glyph,
-                                 std::max<int64_t>(1, (glyphs + kMeasuredGlyphs - 1) / kMeasuredGlyphs));
+    if (glyphs > kLongText) return PayTextNs(double(glyphs) * kLongTextNs);
+    if (!Drawn) return PayTextNs(double(glyphs) * kMeasuredNs);
     LOGFONT lf{};
     GetObject(Canvas->GetFont()->GetHandle(), sizeof lf, &lf);
     const double height = std::max(std::abs(double(lf.lfHeight)), 1.0) * 1.25;
@@ -196,11 +197,7 @@ bool PayText(TCanvas* Canvas, const std::string& Text, bool Drawn, const TRect* 
         h = std::clamp(double(Clip->bottom) - Clip->top, 0.0, h);
     // No glyph is narrower than a fifth of its cell; a turned text may run either way.
     const int64_t shown = std::min<int64_t>(glyphs, int64_t(std::max(w, h) / (width / 5)) + 2);
-    const double ns = std::min(w * h, double(shown) * height * width) * std::clamp(height / 15, 0.5, 3.0);
-    return RDLoadWorkAllowed(TRDLoadWork::DrawCall, kTextCalls) &&
-           (glyphs > kLongText || RDLoadWorkAllowed(TRDLoadWork::Glyph, shown + (glyphs - shown + 1) / 2)) &&
-           RDLoadWorkAllowed(TRDLoadWork::DrawPixel,
-                             int64_t(std::ceil(std::min(ns, 4.0e18) / double(RDLoadPrice(TRDLoadWork::DrawPixel)))));
+    return PayTextNs(double(shown) * kShownNs + double(glyphs - shown) * kHiddenNs);
 }
 
 // Past a refusal text is not measured but given an extent of half the font's

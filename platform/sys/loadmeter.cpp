@@ -119,14 +119,14 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     1,          // ComposePixel: a GIF frame's pixel read and drawn (0.4-0.8 for whole-screen frames)
     1,          // CopyPixel (0.4-1.9 for a binary PPM's rows, as their memory is new or reused)
     6,          // ResamplePixel (2.9-5.3 for a triangle filter to a quarter)
-    125,        // Record: a structure read and checked, with its small allocations (60 a PNG text, 220 a PGM comment)
+    100,        // Record: a structure read and checked, with its small allocations (35-65 a PNG text, 220 a PGM comment in fresh memory)
     1,          // MemoryBlock (0.4 for 16 bytes allocated and touched)
     15'000'000, // ChildProcess: the HD Photo decoder's start and a small picture (5-25 ms)
     400,        // DrawCall: a shape's pen and brush made and selected (180-530 beside a tiny box's lines)
     1,          // FillPixel: a nanosecond of drawing's work, eight pixels of a block fill (0.5-0.9)
     1,          // DrawPixel: the painters' estimate of a nanosecond (1.4 for 40 large boxes drawn)
     1,          // BlurPixel: a pixel through a pass, by its taps (1.1 for 40 boxes' soft shadows)
-    1000,       // Glyph: laid out and drawn (1.2 us a unit for a memo's characters)
+    50,         // Glyph: a character laid out (35-40 for a memo's lines; drawn text pays its drawing too)
 };
 
 // The meter of the load on this thread: a reader runs on one thread from start to end.

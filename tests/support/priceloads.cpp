@@ -185,9 +185,10 @@ PriceLoads::PriceLoads() {
             o.SoftShadow = {1, 8, 6, 6, 60, TRGB{0, 0, 0}};
             shadowed.push_back(o);
         }
-        TRDVectObject memo = bombs::BoxObject(0, 0, 999, 999);
+        // A memo of one shown line: its layout, not its drawing, is the work.
+        TRDVectObject memo = bombs::BoxObject(0, 0, 999, 40);
         memo.Kind = vokMemo;
-        for (int i = 0; memo.Text.size() < 10000; ++i) memo.Text += i % 12 == 11 ? "\n" : "words and ";
+        for (int i = 0; memo.Text.size() < 40000; ++i) memo.Text += i % 12 == 11 ? "\n" : "words and ";
         const Bytes a = shapes::RdvOf({}, boxes), b = shapes::RdvOf({}, shadowed), m = shapes::RdvOf({}, {memo});
         WriteBytes(dir + "/boxes.rdv", a.data(), a.size());
         WriteBytes(dir + "/shadows.rdv", b.data(), b.size());
@@ -231,7 +232,7 @@ PriceLoads::PriceLoads() {
                  if (!b.Allocate(2000, 2000, rd32RGB)) return false;
                  for (int y = 0; y < b.GetHeight(); ++y) {
                      uint8_t* row = b.GetScanline(y);
-                     for (int x = 0; x < b.GetRowLen(); x += 4096) row[x] = 1;
+                     for (int x = 0; x < b.GetRowLen(); x += 256) row[x] = 1;
                  }
              }
              return true;
@@ -241,7 +242,7 @@ PriceLoads::PriceLoads() {
         {TRDLoadWork::FillPixel, "a metafile of 20 whole-picture fills", [dir] { return LoadFile(dir + "/fills.emf"); }},
         {TRDLoadWork::DrawPixel, "40 large boxes drawn", [dir] { return LoadFile(dir + "/boxes.rdv"); }},
         {TRDLoadWork::BlurPixel, "40 large boxes with soft shadows", [dir] { return LoadFile(dir + "/shadows.rdv"); }},
-        {TRDLoadWork::Glyph, "a memo of 10,000 characters", [dir] { return LoadFile(dir + "/memo.rdv"); }},
+        {TRDLoadWork::Glyph, "a memo of 40,000 characters, a line shown", [dir] { return LoadFile(dir + "/memo.rdv"); }},
     };
 }
 
