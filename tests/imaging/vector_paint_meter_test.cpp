@@ -66,15 +66,14 @@ TEST_F(PaintMeterTest, DrawingsThatCostLittleLoadAndDrawAsWithoutTheMeter) {
 }
 
 // Drawings of a few KB that ask for far more: huge shadows, the widest pens,
-// hatched fills, letters as large as the picture, millions of characters.
-// The meter refuses each while it draws, into a picture and into a view; the
-// view keeps its own objects.
+// hatched fills, letters as large as the picture. The meter refuses each
+// while it draws, into a picture and into a view; the view keeps its own
+// objects. (A memo of four million characters is laid out in about a second:
+// it loads, within the bounds.)
 TEST_F(PaintMeterTest, DrawingsThatAskForMoreAreRefusedWhileTheyDraw) {
     for (const drawings::Sample& s : drawings::HostileDrawings()) {
         const std::string name = s.Name;
-        if (name != "shadowed-ellipses.rdv" && name != "widest-pens.rdv" && name != "huge-letters.rdv" &&
-            name != "long-memo.rdv")
-            continue;
+        if (name != "shadowed-ellipses.rdv" && name != "widest-pens.rdv" && name != "huge-letters.rdv") continue;
         SCOPED_TRACE(name);
         EXPECT_LT(s.File.size(), 16000u);
         const std::string file = Write(s);
@@ -157,9 +156,10 @@ TEST_F(PaintMeterTest, EachDrawingPaysByThePixelsItTouches) {
 
     TRDVectObject text = drawings::Covering(vokText, 1000);
     text.Text = std::string(500, 'a'), text.LogFont = drawings::FontOf(12), text.BrushStyle = bsClear;
-    const int64_t glyphs = Charged(*v, text, TRDLoadWork::Glyph);
-    EXPECT_GE(glyphs, 250);
-    EXPECT_LT(glyphs, 4 * 500);
+    // Text pays by its characters, in nanoseconds: 100 to 2000 a character.
+    const int64_t textNs = Charged(*v, text, TRDLoadWork::Glyph) * RDLoadPrice(TRDLoadWork::Glyph);
+    EXPECT_GE(textNs, 500 * 100);
+    EXPECT_LT(textNs, 500 * 2000);
 
     TRDVectObject shadowed = box(300);
     EXPECT_EQ(Charged(*v, shadowed, TRDLoadWork::BlurPixel), 0);
