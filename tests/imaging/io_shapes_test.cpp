@@ -74,11 +74,8 @@ constexpr size_t kFileBytes = kOptimised ? size_t(3) << 19 : size_t(3) << 15;
 
 // Cells that fail until their readers are mended, "structure / shape", with
 // what they cost today (optimised, whole file, on a loaded machine). A cell
-// here that passes is reported, not failed: take it off the list.
-// - PNG chunks / under the floor: 20 texts inflating to 60 MB each, refused
-//   after 2.2 s: each text's memory is fresh, and its first touch costs this
-//   machine 130-180 ns each 16 bytes, where reused memory costs 0.3.
-const std::set<std::string> kAwaitingReaders = {"PNG chunks / under the floor"};
+// here that passes is reported, not failed: take it off the list. None today.
+const std::set<std::string> kAwaitingReaders = {};
 
 // What a load in a child ended with: one step (a load, or a parameter read).
 struct StepOutcome {
