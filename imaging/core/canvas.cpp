@@ -178,7 +178,8 @@ constexpr double kLongTextNs = 1200;
 constexpr int64_t kLongText = 20000;
 bool PayTextNs(double Ns) {
     const double price = double(RDLoadPrice(TRDLoadWork::Glyph));
-    return RDLoadWorkAllowed(TRDLoadWork::Glyph, std::max<int64_t>(1, int64_t(std::ceil(std::min(Ns, 4.0e18) / price))));
+    return RDLoadWorkAllowed(TRDLoadWork::Glyph,
+                             std::max<int64_t>(1, int64_t(std::ceil(std::min(Ns, 4.0e18) / price))));
 }
 bool PayText(TCanvas* Canvas, const std::string& Text, bool Drawn, const TRect* Clip = nullptr) {
     if (RDLoadWorkBudget() <= 0) return true; // outside a load

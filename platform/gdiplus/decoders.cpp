@@ -119,8 +119,7 @@ GpImage* DecodeGif(const std::vector<uint8_t>& B) {
             const int64_t framePixels = int64_t(fw) * fh, screenPixels = int64_t(sw) * sh;
             if (!RDImageSizeAllowed(sw, sh) ||
                 !RDImageDataAllowed(framePixels, int64_t(data.size()), kLzwMostPixelsPerByte, framePixels) ||
-                !RDImageDataAllowed(screenPixels, int64_t(B.size()), kLzwMostPixelsPerByte,
-                                    RDImageCost(sw, sh, 32)))
+                !RDImageDataAllowed(screenPixels, int64_t(B.size()), kLzwMostPixelsPerByte, RDImageCost(sw, sh, 32)))
                 return nullptr;
             std::vector<uint8_t> idx(size_t(fw) * size_t(fh), 0);
             Lzw(data, minBits, idx);

@@ -205,8 +205,8 @@ bool PayGlyphs(const std::string& Utf8Text) {
     const int64_t glyphs =
         std::count_if(Utf8Text.begin(), Utf8Text.end(), [](char C) { return (uint8_t(C) & 0xC0) != 0x80; });
     // About 300 ns a glyph shaped and placed, paid as the meter's glyphs.
-    return RDLoadWorkAllowed(TRDLoadWork::Glyph, (glyphs * 300 + RDLoadPrice(TRDLoadWork::Glyph) - 1) /
-                                                     RDLoadPrice(TRDLoadWork::Glyph));
+    return RDLoadWorkAllowed(TRDLoadWork::Glyph,
+                             (glyphs * 300 + RDLoadPrice(TRDLoadWork::Glyph) - 1) / RDLoadPrice(TRDLoadWork::Glyph));
 }
 
 double PixelNs(const GpBrush* Brush) {

@@ -119,7 +119,7 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     1,          // ComposePixel: a GIF frame's pixel read and drawn (0.4-0.8 for whole-screen frames)
     1,          // CopyPixel (0.4-1.9 for a binary PPM's rows, as their memory is new or reused)
     6,          // ResamplePixel (2.9-5.3 for a triangle filter to a quarter)
-    100,        // Record: a structure read and checked, with its small allocations (35-65 a PNG text, 220 a PGM comment in fresh memory)
+    100,        // Record: read and checked, with its small allocations (35-65 a PNG text, 220 a PGM comment)
     1,          // MemoryBlock (0.4 for 16 bytes allocated and touched)
     15'000'000, // ChildProcess: the HD Photo decoder's start and a small picture (5-25 ms)
     400,        // DrawCall: a shape's pen and brush made and selected (180-530 beside a tiny box's lines)
@@ -246,10 +246,10 @@ int64_t RDLoadWorkOf(TRDLoadWork Kind) noexcept { return Meter.Kinds[size_t(Kind
 int64_t RDLoadPrice(TRDLoadWork Kind) noexcept { return kPrice[size_t(Kind)]; }
 
 const char* RDLoadWorkName(TRDLoadWork Kind) noexcept {
-    static const char* const names[] = {"read calls",     "bytes read",      "read-ahead",     "bytes parsed",   "bytes inflated",
-                                        "pixels decoded", "pixels composed", "pixels copied",  "pixels resampled",
-                                        "records",        "memory",          "child processes", "drawing calls",
-                                        "pixels filled",  "pixels drawn",    "pixels blurred",  "glyphs"};
+    static const char* const names[] = {
+        "read calls",      "bytes read",    "read-ahead",       "bytes parsed",   "bytes inflated", "pixels decoded",
+        "pixels composed", "pixels copied", "pixels resampled", "records",        "memory",         "child processes",
+        "drawing calls",   "pixels filled", "pixels drawn",     "pixels blurred", "glyphs"};
     static_assert(std::size(names) == size_t(TRDLoadWork::Count));
     return names[size_t(Kind)];
 }

@@ -62,7 +62,8 @@ TEST_F(LoadPrices, EachKindCostsWithinAFactorOfThreeOfItsPrice) {
         EXPECT_GE(double(m.Units) * price, double(m.OtherWork))
             << r.Load->Name << ": its kind is not most of its load's priced work";
         EXPECT_LE(ratio / scale, kFactor) << RDLoadWorkName(r.Load->Kind) << " is priced too low: " << r.Load->Name;
-        EXPECT_GE(ratio / scale, 1 / kFactor) << RDLoadWorkName(r.Load->Kind) << " is priced too high: " << r.Load->Name;
+        EXPECT_GE(ratio / scale, 1 / kFactor)
+            << RDLoadWorkName(r.Load->Kind) << " is priced too high: " << r.Load->Name;
     }
     // The reference itself, in processor time (which a busy machine slows little).
     EXPECT_LE(scale, kFactor) << "the reference kind is priced too low";

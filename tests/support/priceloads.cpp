@@ -196,8 +196,7 @@ PriceLoads::PriceLoads() {
     }
 
     FLoads = {
-        {TRDLoadWork::ReadCall, "a file read 16 bytes a call",
-         [bytes] { return ReadThrough(bytes, 16, 16, 0); }},
+        {TRDLoadWork::ReadCall, "a file read 16 bytes a call", [bytes] { return ReadThrough(bytes, 16, 16, 0); }},
         {TRDLoadWork::ReadByte, "a file read a byte at a time",
          [bytes] { return ReadThrough(bytes, 64 * 1024, 1, 0); }},
         {TRDLoadWork::ReadBlock, "a file skimmed a byte in 40 KB",
@@ -237,12 +236,15 @@ PriceLoads::PriceLoads() {
              }
              return true;
          }},
-        {TRDLoadWork::ChildProcess, "a small HD Photo decoded in its child", [dir] { return LoadFile(dir + "/small.wdp"); }},
+        {TRDLoadWork::ChildProcess, "a small HD Photo decoded in its child",
+         [dir] { return LoadFile(dir + "/small.wdp"); }},
         {TRDLoadWork::DrawCall, "a metafile of 50,000 tiny boxes", [dir] { return LoadFile(dir + "/tiny.emf"); }},
-        {TRDLoadWork::FillPixel, "a metafile of 20 whole-picture fills", [dir] { return LoadFile(dir + "/fills.emf"); }},
+        {TRDLoadWork::FillPixel, "a metafile of 20 whole-picture fills",
+         [dir] { return LoadFile(dir + "/fills.emf"); }},
         {TRDLoadWork::DrawPixel, "40 large boxes drawn", [dir] { return LoadFile(dir + "/boxes.rdv"); }},
         {TRDLoadWork::BlurPixel, "40 large boxes with soft shadows", [dir] { return LoadFile(dir + "/shadows.rdv"); }},
-        {TRDLoadWork::Glyph, "a memo of 40,000 characters, a line shown", [dir] { return LoadFile(dir + "/memo.rdv"); }},
+        {TRDLoadWork::Glyph, "a memo of 40,000 characters, a line shown",
+         [dir] { return LoadFile(dir + "/memo.rdv"); }},
     };
 }
 
