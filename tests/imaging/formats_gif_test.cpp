@@ -12,6 +12,7 @@
 #include "imaging/library/startup.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
+#include "tests/support/childload.h"
 #include "tests/support/gifanimations.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/sizebombs.h"
@@ -1074,31 +1075,9 @@ TEST(GIFFormat, EachCommentSubBlockIsALineAndARecordOfTheLoad) {
 
 // ---- Long animations, each loaded in a process of its own
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-#ifdef NDEBUG
-constexpr bool kOptimised = !kSanitized;
-#else
-constexpr bool kOptimised = false;
-#endif
-
-// A line of /proc/self/status in bytes ("VmHWM", "VmRSS").
-int64_t StatusBytes(const char* Key) {
-    std::ifstream in("/proc/self/status");
-    const std::string key = std::string(Key) + ":";
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
-    return 0;
-}
+using test::kOptimised;
+using test::kSanitized;
+using test::detail::StatusBytes;
 
 // What the component's load of a frame cost in a child of this process: its
 // processor time, and its peak memory above what the child held before it.
