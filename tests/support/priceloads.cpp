@@ -111,13 +111,7 @@ double PriceReading::PerUnit() const {
 }
 
 PriceLoads::PriceLoads() {
-    char name[] = "/tmp/tess-prices-XXXXXX";
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tess-prices-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    FDir = mkdtemp(buffer.data()) ? buffer.data() : (mkdtemp(name) ? name : "/tmp");
-    const std::string dir = FDir;
+    const std::string dir = FDir.Path();
 
     // Bytes of a file in the page cache.
     const std::string bytes = dir + "/bytes.bin";
@@ -248,10 +242,7 @@ PriceLoads::PriceLoads() {
     };
 }
 
-PriceLoads::~PriceLoads() {
-    std::error_code ignored;
-    if (FDir.size() > 5) std::filesystem::remove_all(FDir, ignored);
-}
+PriceLoads::~PriceLoads() = default;
 
 PriceReading MeasurePrice(const PriceLoad& Load, int Runs) {
     PriceReading best;

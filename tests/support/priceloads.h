@@ -6,6 +6,7 @@
 // table (bench/imaging_loadmeter_bench.cpp).
 
 #include "platform/sys/loadmeter.h"
+#include "tests/support/testsupport.h"
 
 #include <functional>
 #include <memory>
@@ -44,7 +45,7 @@ public:
     static constexpr TRDLoadWork Reference = TRDLoadWork::InflateByte;
 
 private:
-    std::string FDir;
+    TempDir FDir;
     std::vector<PriceLoad> FLoads;
 };
 
