@@ -1077,7 +1077,7 @@ TEST(GIFFormat, EachCommentSubBlockIsALineAndARecordOfTheLoad) {
 
 using test::kOptimised;
 using test::kSanitized;
-using test::detail::StatusBytes;
+using test::StatusBytes;
 
 // What the component's load of a frame cost in a child of this process: its
 // processor time, and its peak memory above what the child held before it.
@@ -1098,14 +1098,9 @@ ChildLoad LoadInChild(const test::gifs::Bytes& File, int32_t Index) {
     if (pid == 0) {
         close(fds[0]);
         RDInitialize();
-        // The peak starts again from the present (a fork inherits its parent's).
-        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", f);
-            std::fclose(f);
-        }
+        test::ResetPeak();
         const int64_t before = StatusBytes("VmRSS");
-        timespec start{}, end{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        const double start = test::ProcessSeconds();
         {
             TRododUzIO io(nullptr);
             io.Params->SetImageIndex(Index);
@@ -1114,8 +1109,7 @@ ChildLoad LoadInChild(const test::gifs::Bytes& File, int32_t Index) {
             r.Width = io.GetRDBitmap()->GetWidth();
             std::snprintf(r.Reason, sizeof r.Reason, "%s", io.GetLoadFailReason().c_str());
         }
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
-        r.Seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+        r.Seconds = test::ProcessSeconds() - start;
         r.PeakBytes = StatusBytes("VmHWM") - before;
         r.Reported = true;
         _exit(write(fds[1], &r, sizeof r) == ssize_t(sizeof r) ? 0 : 3);

@@ -16,6 +16,7 @@
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "imaging/view/rododuzview.h"
+#include "tests/support/processfigures.h"
 #include "tests/support/repeatshapes.h"
 #include "tests/support/testsupport.h"
 
@@ -54,6 +55,9 @@ using namespace test::shapes;
 
 using test::kOptimised;
 using test::kSanitized;
+using test::ProcessSeconds;
+using test::ResetPeak;
+using test::StatusBytes;
 
 // The bounds of a load, which hold in an optimised build; the sanitizers and
 // an unoptimised build run the same loads several times slower and larger.
@@ -90,29 +94,6 @@ struct StepOutcome {
 struct ChildOutcome {
     StepOutcome Load, Params;
 };
-
-double ProcessSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// A line of /proc/self/status in bytes ("VmHWM", "VmRSS").
-int64_t StatusBytes(const char* Key) {
-    std::ifstream in("/proc/self/status");
-    const std::string key = std::string(Key) + ":";
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
-    return 0;
-}
-
-// The peak resident memory starts again from the present (a fork inherits its parent's).
-void ResetPeak() {
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 void SetReason(StepOutcome& S, const std::string& Reason) {
     std::snprintf(S.Reason, sizeof S.Reason, "%s", Reason.c_str());

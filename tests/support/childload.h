@@ -11,6 +11,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/view/rododuzview.h"
+#include "tests/support/processfigures.h"
 #include "tests/support/testsupport.h"
 
 #include <malloc.h>
@@ -34,6 +35,9 @@ struct ChildLoad {
     bool Reported = false, Loaded = false;
     char Reason[200] = {};
     double Seconds = 0;    // processor time of the load
+    // What first touching its peak of fresh memory costs the machine, measured
+    // in the child after it.
+    double FreshSeconds = 0;
     int64_t PeakBytes = 0; // above what the child held before it
     int64_t Work = 0;      // priced units (nanoseconds) the meter counted
     int32_t Width = 0, Height = 0;
@@ -46,21 +50,6 @@ struct ChildLoad {
 };
 
 namespace detail {
-
-// A line of /proc/self/status in bytes ("VmHWM", "VmRSS").
-inline int64_t StatusBytes(const char* Key) {
-    std::ifstream in("/proc/self/status");
-    const std::string key = std::string(Key) + ":";
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
-    return 0;
-}
-
-inline double ProcessSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // Rows of a photograph's likeness deflated (smooth light with a little grain,
 // neither runs nor noise), made once in the test's process.
@@ -127,10 +116,7 @@ inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::
     // What the parent left free is given back, so that the load's memory shows
     // as the child's growth; the peak starts again from the present.
     malloc_trim(0);
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
+    ResetPeak();
     const int64_t before = StatusBytes("VmRSS");
     const double start = ProcessSeconds();
     {
@@ -140,6 +126,7 @@ inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::
     }
     r.Seconds = ProcessSeconds() - start;
     r.PeakBytes = std::max<int64_t>(0, StatusBytes("VmHWM") - before);
+    r.FreshSeconds = FreshPageSeconds(size_t(std::min<int64_t>(r.PeakBytes, int64_t(512) << 20)));
     r.Loaded = !io->Aborting;
     r.Width = io->GetRDBitmap()->GetWidth();
     r.Height = io->GetRDBitmap()->GetHeight();
@@ -184,7 +171,9 @@ inline std::string LoadBoundsFault(const ChildLoad& R, bool Priced) {
     if (!R.Reported) return "the child died";
     if (!R.Loaded && R.Reason[0] == 0) return "refused without a reason";
     if (!kOptimised) return {};
-    if (R.Seconds > 2.0) return "past 2 s of processor time";
+    // A machine slower than the one the prices were measured on gets as much
+    // more time, and the machine's own price for fresh pages is not the load's.
+    if (R.Seconds - R.FreshSeconds > 2.0 * std::max(1.0, R.Pace)) return "past 2 s of processor time";
     if (R.PeakBytes > (int64_t(300) << 20)) return "past 300 MB";
     if (!Priced) return {};
     // Against the machine's pace, as the price test judges each price: a busy
@@ -211,6 +200,7 @@ inline ChildLoad LoadInChildBestOf(const std::string& Path, const std::string& W
         if (again.PricedRatio() < best.PricedRatio()) {
             best.Pace = again.Pace;
             best.Seconds = again.Seconds;
+            best.FreshSeconds = again.FreshSeconds;
         }
         best.PeakBytes = std::max(best.PeakBytes, again.PeakBytes);
     }
@@ -222,7 +212,8 @@ inline std::string Figures(const ChildLoad& R) {
     std::ostringstream o;
     o.precision(3);
     o << (R.Loaded ? "loaded" : "refused") << " in " << R.Seconds << " s, " << (R.PeakBytes >> 20) << " MB, "
-      << double(R.Work) * 1e-9 << " s priced (" << R.PricedRatio() << " times at the machine's pace " << R.Pace << ")";
+      << double(R.Work) * 1e-9 << " s priced (" << R.PricedRatio() << " times at the machine's pace " << R.Pace
+      << "), fresh pages " << R.FreshSeconds << " s";
     if (!R.Loaded) o << " (" << R.Reason << ")";
     return o.str();
 }
