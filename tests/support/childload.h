@@ -34,7 +34,7 @@ namespace tess::test {
 struct ChildLoad {
     bool Reported = false, Loaded = false;
     char Reason[200] = {};
-    double Seconds = 0;    // processor time of the load
+    double Seconds = 0; // processor time of the load
     // What first touching its peak of fresh memory costs the machine, measured
     // in the child after it.
     double FreshSeconds = 0;
