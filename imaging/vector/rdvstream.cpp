@@ -251,12 +251,8 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, 
     context.DefaultFont = FDefault.LogFont ? &*FDefault.LogFont : nullptr;
     context.Owner = this;
     context.Add = [&](TRDVectObject&& O) {
-        // A copy starts without user data and with a clone of the extension
-        // object: the block and the object read are handed over instead.
-        TRDVectExtensionSlot ext = std::move(O.Extension);
-        const int h = Store.Add(O, true);
-        Store.Objects[h].UserData = std::move(O.UserData);
-        Store.Objects[h].Extension = std::move(ext);
+        // Moved in whole: the block and the extension object read go with it.
+        const int h = Store.Add(std::move(O), true);
         if (TRDVectExtension* e = Store.Objects[h].Extension.Get()) e->SetHandle(h);
     };
     if (!RDLoadVectObjectBlock(Stream, context)) return fail(context.Reason);

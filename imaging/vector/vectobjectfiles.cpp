@@ -325,7 +325,15 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         if (ok && FileType != kRDIOObjectsLayers) temp->CopyObjectsToBack(true);
         // A picture the load's meter refused while merging or drawing is not the image's.
         if (ok && RDLoadRefused()) ok = false, Reason = RDLoadRefusal();
-        if (ok) Image->Assign(temp->GetRDBitmap());
+        if (ok) {
+            // The temporary view's picture is dropped with it: handed over,
+            // not copied, unless the image keeps its rows in a class bitmap.
+            TRDBitmap* drawn = temp->GetRDBitmap();
+            if (drawn->GetLocation() != rdTBitmap && Image->GetLocation() != rdTBitmap &&
+                !Image->GetClassBitmapBorrowed())
+                drawn->TransferImageTo(Image);
+            else Image->Assign(drawn);
+        }
         return ok;
     } else {
         Reason = "not a type of objects or layers";

@@ -100,6 +100,32 @@ TColor Grey(int T) {
     return TColor(g | g << 8 | g << 16);
 }
 
+// An object drawn in the grey of its opacity for as long as this lives (its
+// own colours come back after, whatever the drawing did), without a copy of it.
+class TGreyed {
+public:
+    TGreyed(TRDVectObject& O, bool Recolour)
+        : FObject(O), FRecolour(Recolour), FPen(O.PenColor), FBrush(O.BrushColor), FLabel(O.LabelBrushColor),
+          FBorder(O.MemoBorderColor), FTransparency(O.Transparency) {
+        if (!FRecolour) return;
+        O.PenColor = O.BrushColor = O.LabelBrushColor = O.MemoBorderColor = Grey(O.Transparency);
+        O.Transparency = 255; // the grey is the opacity
+    }
+    ~TGreyed() {
+        if (!FRecolour) return;
+        FObject.PenColor = FPen, FObject.BrushColor = FBrush, FObject.LabelBrushColor = FLabel;
+        FObject.MemoBorderColor = FBorder, FObject.Transparency = FTransparency;
+    }
+    TGreyed(const TGreyed&) = delete;
+    TGreyed& operator=(const TGreyed&) = delete;
+
+private:
+    TRDVectObject& FObject;
+    bool FRecolour;
+    TColor FPen, FBrush, FLabel, FBorder;
+    int32_t FTransparency;
+};
+
 } // namespace
 
 // ---- conversions and pens
@@ -192,6 +218,10 @@ void TRDVectPainter::SizePlane(TBitmap* Plane) {
 
 void TRDVectPainter::End(TRDBitmap& Target) {
     FCanvas.reset();
+    CopyOut(Target);
+}
+
+void TRDVectPainter::CopyOut(TRDBitmap& Target) {
     const int w = FArea.right - FArea.left, h = FArea.bottom - FArea.top;
     for (int y = 0; y < h; ++y) {
         const auto* from = static_cast<const uint8_t*>(FSurface->GetScanLine(y));
@@ -241,26 +271,22 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
     // Drawn into an image with an alpha channel: the objects' own coverage
     // joins it, or a transparent image would hide them.
     if (!Options.OnView && Target.HasAlphaChannel() && Paid(TRDLoadWork::ComposePixel, 2 * int64_t(w), h)) {
-        SizePlane(FWorkAlpha.get());
-        std::swap(FSurface, FWorkAlpha);
+        // The colours go to the target first, so that the surface can take the
+        // coverage: no second plane of the picture's size.
+        CopyOut(Target);
         FillSurface(FSurface.get(), clBlack);
         TRDVectPaintOptions alphaOpt = Options;
         TState a{View, alphaOpt, Target};
         each([&](TRDVectObject& O, int H) {
-            TRDVectObject grey = O;
-            if (!(O.Kind == vokBitmap && View.GetSharedBitmap(O.BitmapIndex))) {
-                grey.PenColor = grey.BrushColor = grey.LabelBrushColor = grey.MemoBorderColor = Grey(O.Transparency);
-                grey.Transparency = 255; // the grey is the opacity
-            }
+            TGreyed greyed(O, !(O.Kind == vokBitmap && View.GetSharedBitmap(O.BitmapIndex)));
             FAlphaPass = true;
-            DrawOne(a, grey, H);
+            DrawOne(a, O, H);
             FAlphaPass = false;
-            O.DrawnRect = grey.DrawnRect;
         });
-        std::swap(FSurface, FWorkAlpha);
+        FCanvas.reset();
         TRDBitmap* alpha = Target.GetAlphaChannel();
         for (int y = FArea.top; y < FArea.bottom; ++y) {
-            const auto* c = static_cast<const uint8_t*>(FWorkAlpha->GetScanLine(y - FArea.top));
+            const auto* c = static_cast<const uint8_t*>(FSurface->GetScanLine(y - FArea.top));
             uint8_t* row = alpha->GetScanline(y);
             for (int x = FArea.left; x < FArea.right; ++x, c += 4) {
                 const int v = std::max({c[0], c[1], c[2]});
@@ -268,6 +294,7 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
             }
         }
         alpha->FullFlag = false;
+        return s.Drawn;
     }
     End(Target);
     return s.Drawn;

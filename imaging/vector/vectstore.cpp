@@ -26,12 +26,14 @@ void TRDVectObjectList::clear() noexcept {
         THugePageAllocator<TSlot>().deallocate(std::exchange(FBlocks[b], nullptr), BlockSize(b));
 }
 
-int TRDVectStore::Add(const TRDVectObject& Record, bool Share) {
+int TRDVectStore::Add(const TRDVectObject& Record, bool Share) { return Add(TRDVectObject(Record), Share); }
+
+int TRDVectStore::Add(TRDVectObject&& Record, bool Share) {
     const int handle = static_cast<int>(Objects.size());
     // Nothing half added when memory runs out.
     DrawOrder.push_back(handle);
     TScopeGuard undo([&] { DrawOrder.pop_back(); });
-    TRDVectObject& o = Objects.emplace_back(Record);
+    TRDVectObject& o = Objects.emplace_back(std::move(Record));
     undo.Dismiss();
     RDNormalizeVectBox(o);
     const int index = o.BitmapIndex;

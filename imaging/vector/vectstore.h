@@ -118,6 +118,8 @@ public:
     // handle. A bitmap object or a memo background takes Record's index
     // through SetBitmapIdx.
     int Add(const TRDVectObject& Record, bool Share);
+    // The record itself, its user data and extension object with it.
+    int Add(TRDVectObject&& Record, bool Share);
     // Drops the object's hold on its shared bitmap.
     void ReleaseBitmap(TRDVectObject& Object);
     // Null sets -1; an equal bitmap already listed is shared when Share is on;

@@ -90,10 +90,19 @@ struct StepOutcome {
     int64_t Work = 0, Budget = 0;
     double Seconds = 0;
     int64_t PeakBytes = 0;
+    // Measured in the child only for a step past a bound of time: what its
+    // peak of fresh pages costs the machine now, and the machine's pace.
+    double FreshSeconds = 0, Pace = 0;
+    // Its time as the bounds judge it: without the machine's price for fresh
+    // pages, and at the pace the prices were measured at where the machine is slower.
+    double JudgedSeconds() const { return (Seconds - FreshSeconds) / std::max(1.0, Pace); }
 };
 struct ChildOutcome {
     StepOutcome Load, Params;
 };
+
+// The meter's prices stand for nanoseconds: time far past them is work it does not see.
+double PricedSeconds(const StepOutcome& S) { return 2e-9 * double(S.Work) + kUnpricedSeconds; }
 
 void SetReason(StepOutcome& S, const std::string& Reason) {
     std::snprintf(S.Reason, sizeof S.Reason, "%s", Reason.c_str());
@@ -127,6 +136,12 @@ void MeasuredStep(StepOutcome& S, F&& Step) {
     }
     S.Seconds = ProcessSeconds() - start;
     S.PeakBytes = std::max<int64_t>(0, StatusBytes("VmHWM") - before);
+    if (S.Seconds > std::min(kBoundSeconds, PricedSeconds(S))) {
+        guard.rlim_cur = guard.rlim_max; // the measures are not the step's
+        setrlimit(RLIMIT_CPU, &guard);
+        S.FreshSeconds = test::FreshPageSeconds(size_t(std::min<int64_t>(S.PeakBytes, kBoundBytes * 2)));
+        S.Pace = test::Pace();
+    }
     S.Ran = true;
 }
 
@@ -260,6 +275,7 @@ std::string Figures(const ChildRun& R) {
       << " in " << l.Seconds << " s, " << l.PeakBytes / (1 << 20) << " MB, " << double(l.Work) / 1e6 << " M of "
       << l.Budget / 1000000 << " M units";
     if (!l.Loaded) o << " (" << l.Reason << ")";
+    if (l.Pace > 0) o << " (fresh pages " << l.FreshSeconds << " s, the machine's pace " << l.Pace << ")";
     const StepOutcome& p = R.Out.Params;
     if (p.Ran)
         o << "; parameters " << (p.Threw ? "threw" : "read") << " in " << p.Seconds << " s, " << p.PeakBytes / (1 << 20)
@@ -272,11 +288,9 @@ std::string StepFault(const StepOutcome& S, bool Load) {
     if (!S.Ran) return "did not run";
     if (S.Threw) return std::string("an exception left the ") + (Load ? "load" : "parameter read");
     if (Load && !S.Loaded && S.Reason[0] == 0) return "refused without a reason";
-    if (kOptimised && S.Seconds > kBoundSeconds) return "past 2 s of processor time";
+    if (kOptimised && S.JudgedSeconds() > kBoundSeconds) return "past 2 s of processor time";
     if (kOptimised && S.PeakBytes > kBoundBytes) return "past 300 MB";
-    // The meter's prices stand for nanoseconds: time far past them is work it does not see.
-    if (kOptimised && S.Seconds > 2e-9 * double(S.Work) + kUnpricedSeconds)
-        return "processor time the meter does not price";
+    if (kOptimised && S.JudgedSeconds() > PricedSeconds(S)) return "processor time the meter does not price";
     if (std::strcmp(S.Reason, "out of memory") == 0) return "ran out of memory";
     return {};
 }

@@ -458,20 +458,32 @@ TEST_F(VectPaintTest, TextAndMemoWriteInsideTheirBoxes) {
     EXPECT_EQ(At(*framed, 50, 25), kWhite);
 }
 
-// Drawing an object into a transparent image makes it show there.
+// Drawing an object into a transparent image makes it show there, as opaque
+// as the object is; the objects keep their own colours after.
 TEST_F(VectPaintTest, ObjectsRaiseTheAlphaOfAnImageTheyAreDrawnInto) {
     TRododUzVect* v = NewVect();
     TRDVectObject box = Obj(vokBox, 10, 10, 20, 20);
     box.BrushStyle = bsSolid, box.BrushColor = kRed;
-    v->AddObjectRecord(box);
+    const int opaque = v->AddObjectRecord(box);
+    TRDVectObject faint = Obj(vokBox, 24, 24, 34, 34);
+    faint.BrushStyle = bsSolid, faint.BrushColor = kBlue, faint.PenColor = kBlue, faint.Transparency = 100;
+    const int translucent = v->AddObjectRecord(faint);
     auto img = Canvas(40, 40);
     img->GetAlphaChannel()->Fill(0);
     img->GetAlphaChannel()->FullFlag = false;
     v->DrawObjectsToBitmap(img.get(), false, kVectAll);
     EXPECT_EQ(img->GetAlphaChannel()->GetPixel8(15, 15), 255);
     EXPECT_EQ(img->GetAlphaChannel()->GetPixel8(10, 10), 255);
-    EXPECT_EQ(img->GetAlphaChannel()->GetPixel8(30, 30), 0);
+    EXPECT_NEAR(img->GetAlphaChannel()->GetPixel8(29, 29), 100, 1);
+    EXPECT_EQ(img->GetAlphaChannel()->GetPixel8(37, 37), 0);
+    EXPECT_EQ(img->GetAlphaChannel()->GetPixel8(22, 5), 0);
     EXPECT_EQ(At(*img, 15, 15), kRed);
+    for (int h : {opaque, translucent}) {
+        const TRDVectObject* o = v->GetObjRecord(h);
+        EXPECT_EQ(o->BrushColor, h == opaque ? kRed : kBlue);
+        EXPECT_EQ(o->Transparency, h == opaque ? 255 : 100);
+    }
+    EXPECT_EQ(v->GetObjRecord(translucent)->PenColor, kBlue);
 }
 
 // A ruler in a unit of many units per pixel would want billions of ticks.

@@ -51,48 +51,6 @@ struct ChildLoad {
 
 namespace detail {
 
-// Rows of a photograph's likeness deflated (smooth light with a little grain,
-// neither runs nor noise), made once in the test's process.
-inline const std::vector<uint8_t>& ReferenceDeflated(size_t& Inflated) {
-    static size_t bytes = 0;
-    static const std::vector<uint8_t> packed = [] {
-        constexpr int kWidth = 3 * 1024, kHeight = 1024;
-        std::vector<uint8_t> raw(size_t(kWidth) * kHeight);
-        uint32_t seed = 12345;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const double u = double(x) / kWidth, v = double(y) / kHeight;
-                raw[size_t(y) * kWidth + size_t(x)] =
-                    uint8_t(std::clamp(int(128 + 100 * std::sin(6 * u + 2 * v + x % 3)) + int(seed >> 29) - 4, 0, 255));
-            }
-        bytes = raw.size();
-        uLongf size = compressBound(uLong(raw.size()));
-        std::vector<uint8_t> out(size);
-        compress2(out.data(), &size, raw.data(), uLong(raw.size()), 6);
-        out.resize(size);
-        return out;
-    }();
-    Inflated = bytes;
-    return packed;
-}
-
-// The machine's pace now: the reference inflated, best of a few, its
-// processor time over what the meter prices it at.
-inline double Pace() {
-    size_t bytes = 0;
-    const std::vector<uint8_t>& packed = ReferenceDeflated(bytes);
-    std::vector<uint8_t> out(bytes);
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        uLongf size = uLongf(out.size());
-        const double start = ProcessSeconds();
-        uncompress(out.data(), &size, packed.data(), uLong(packed.size()));
-        best = std::min(best, ProcessSeconds() - start);
-    }
-    return best / (double(bytes) * double(RDLoadPrice(TRDLoadWork::InflateByte)) * 1e-9);
-}
-
 inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::string& WarmUp) {
     // A small file of the same kind first: the pages of the library's own
     // state that a load writes are the test process's until then, and each
@@ -144,7 +102,7 @@ inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::
 inline ChildLoad LoadInChild(const std::string& Path, bool LayeredView = false, const std::string& WarmUp = {}) {
     ChildLoad r;
     size_t bytes = 0;
-    detail::ReferenceDeflated(bytes); // made before the fork: the child only inflates it
+    ReferenceDeflated(bytes); // made before the fork: the child only inflates it
     int fds[2];
     if (pipe(fds) != 0) return r;
     std::fflush(nullptr);

@@ -1,15 +1,22 @@
 #pragma once
 // What a measured process spent: its processor time, its resident memory and
-// the peak of it, read from /proc.
+// the peak of it, read from /proc; and what the machine charges now for fresh
+// pages and for a reference kind of work, against which a time is judged.
+
+#include "platform/sys/loadmeter.h"
 
 #include <sys/mman.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace tess::test {
 
@@ -48,6 +55,48 @@ inline void ResetPeak() {
         std::fputs("5", f);
         std::fclose(f);
     }
+}
+
+// Rows of a photograph's likeness deflated (smooth light with a little grain,
+// neither runs nor noise), made once in the test's process.
+inline const std::vector<uint8_t>& ReferenceDeflated(size_t& Inflated) {
+    static size_t bytes = 0;
+    static const std::vector<uint8_t> packed = [] {
+        constexpr int kWidth = 3 * 1024, kHeight = 1024;
+        std::vector<uint8_t> raw(size_t(kWidth) * kHeight);
+        uint32_t seed = 12345;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const double u = double(x) / kWidth, v = double(y) / kHeight;
+                raw[size_t(y) * kWidth + size_t(x)] =
+                    uint8_t(std::clamp(int(128 + 100 * std::sin(6 * u + 2 * v + x % 3)) + int(seed >> 29) - 4, 0, 255));
+            }
+        bytes = raw.size();
+        uLongf size = compressBound(uLong(raw.size()));
+        std::vector<uint8_t> out(size);
+        compress2(out.data(), &size, raw.data(), uLong(raw.size()), 6);
+        out.resize(size);
+        return out;
+    }();
+    Inflated = bytes;
+    return packed;
+}
+
+// The machine's pace now: the reference inflated, best of a few, its
+// processor time over what the meter prices it at.
+inline double Pace() {
+    size_t bytes = 0;
+    const std::vector<uint8_t>& packed = ReferenceDeflated(bytes);
+    std::vector<uint8_t> out(bytes);
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        uLongf size = uLongf(out.size());
+        const double start = ProcessSeconds();
+        uncompress(out.data(), &size, packed.data(), uLong(packed.size()));
+        best = std::min(best, ProcessSeconds() - start);
+    }
+    return best / (double(bytes) * double(RDLoadPrice(TRDLoadWork::InflateByte)) * 1e-9);
 }
 
 } // namespace tess::test
