@@ -45,6 +45,7 @@ enum TResampleFilter : uint8_t {
 // source row RowMap[i] and column ColumnMap[j] (i, j counted from the first).
 struct TRDRenderRows {
     uint8_t** RowTable = nullptr;
+    int RowTableFrom = 0; // the destination row RowTable[0] stands for
     TRDBitmap* Dest = nullptr;
     int Opacity = 255;
     bool UseAlphaChannel = false;
@@ -56,6 +57,7 @@ struct TRDRenderRows {
     int ScaleX = 16384, ScaleY = 16384; // source pixels per destination pixel x 16384
     bool ReuseRows = false;
     int Operation = 0;
+    uint8_t* Row(int Y) const { return RowTable[Y - RowTableFrom]; }
 };
 
 // What the row and palette operations of any pixel container offer.

@@ -130,9 +130,9 @@ template <class F>
 void ForRows(TRDBitmap* Src, const TRDRenderRows& A, bool Reuse, F f) {
     for (int y = A.FirstRow; y <= A.LastRow; ++y) {
         int i = y - A.FirstRow;
-        auto* d = reinterpret_cast<TRGB*>(A.RowTable[y]);
+        auto* d = reinterpret_cast<TRGB*>(A.Row(y));
         if (Reuse && A.ReuseRows && i > 0 && A.RowMap[i] == A.RowMap[i - 1]) {
-            std::memcpy(d + A.FirstCol, reinterpret_cast<TRGB*>(A.RowTable[y - 1]) + A.FirstCol,
+            std::memcpy(d + A.FirstCol, reinterpret_cast<TRGB*>(A.Row(y - 1)) + A.FirstCol,
                         size_t(A.LastCol - A.FirstCol + 1) * 3);
             continue;
         }
@@ -218,7 +218,7 @@ void RenderColour(TRDBitmap* Src, const TRDRenderRows& A, bool Alpha) {
             // 1:1 without maps: row segments.
             for (int y = A.FirstRow; y <= A.LastRow; ++y) {
                 const uint8_t* s = Src->GetScanline(y + A.YSrc - A.YDst);
-                std::memcpy(A.RowTable[y] + size_t(A.FirstCol) * 3, s + size_t(A.FirstCol + A.XSrc - A.XDst) * 3,
+                std::memcpy(A.Row(y) + size_t(A.FirstCol) * 3, s + size_t(A.FirstCol + A.XSrc - A.XDst) * 3,
                             size_t(A.LastCol - A.FirstCol + 1) * 3);
             }
         } else if (Step == 3) {
@@ -455,22 +455,25 @@ void TRDBitmap::RenderToTRDBitmapEx(TRDBitmap* Dest, uint8_t**& RowTable, int32_
 
     // Maps made here are handed to the caller's pointers unless FreeMaps says not.
     uint8_t** rowTable = RowTable;
+    int rowTableFrom = 0;
     std::unique_ptr<uint8_t*[]> ownRows;
     std::unique_ptr<int32_t[]> ownCols, ownRowMap;
     std::vector<uint8_t> alphaRow;
     try {
         if (!rowTable) {
-            ownRows = std::make_unique_for_overwrite<uint8_t*[]>(size_t(dh));
-            rowTable = ownRows.get();
             // A table handed back serves later drawings anywhere; one freed here
-            // needs only the rows this drawing covers, so that many small
+            // holds only the rows this drawing covers, so that many small
             // pictures drawn on a tall one do not each pay for all its rows.
             const int from = FreeMaps ? YDst : 0, to = FreeMaps ? std::min(dh, YDst + HeightDst) : dh;
-            for (int y = from; y < to; ++y) rowTable[y] = Dest->GetScanline(y);
+            ownRows = std::make_unique_for_overwrite<uint8_t*[]>(size_t(to - from));
+            rowTable = ownRows.get();
+            rowTableFrom = from;
+            for (int y = from; y < to; ++y) rowTable[y - from] = Dest->GetScanline(y);
         }
         if (Opacity < 255) alphaRow.assign(size_t(Width), uint8_t(Opacity));
         TRDRenderRows a;
         a.RowTable = rowTable;
+        a.RowTableFrom = rowTableFrom;
         a.Dest = Dest;
         a.Opacity = Opacity;
         a.AlphaRow = alphaRow.empty() ? nullptr : alphaRow.data();

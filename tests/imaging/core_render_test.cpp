@@ -118,6 +118,47 @@ TEST(PixelsRenderTest, ReuseRowsGivesTheSamePicture) {
     }
 }
 
+// A table freed after the drawing maps only the rows the picture covers (many
+// small layers merged onto a tall canvas each mapped all of its rows): every
+// path lands on the same rows as through a table of all rows handed back.
+TEST(PixelsRenderTest, ATableOfTheCoveredRowsDrawsWhereOneOfAllRowsDoes) {
+    TRDBitmap s;
+    Pattern(s, 10, 10);
+    struct Case {
+        int Y, Height, Opacity, Operation;
+        bool Reuse;
+    } cases[] = {
+        {0, 10, 255, 0, false},    // the first rows, row segments
+        {3995, 10, 255, 0, false}, // past the last row
+        {-4, 10, 255, 0, false},   // above the first
+        {2000, 20, 255, 0, true},  // scaled, rows copied from the one above
+        {2000, 20, 100, 0, false}, // blended
+        {3990, 10, 255, 1, false}, // an operation
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Y);
+        TRDBitmap own(10, 4000, rd24RGB), all(10, 4000, rd24RGB);
+        own.Fill(0x404040);
+        all.Fill(0x404040);
+        int clip[4] = {1, 0, 8, 3999};
+        uint8_t** rows = nullptr;
+        int32_t *cols = nullptr, *rowMap = nullptr;
+        s.RenderToTRDBitmapEx(&own, rows, cols, rowMap, clip, 0, c.Y, 10, c.Height, 0, 0, 10, 10, true, c.Reuse,
+                              c.Opacity, rfNone, true, c.Operation);
+        EXPECT_EQ(rows, nullptr);
+        s.RenderToTRDBitmapEx(&all, rows, cols, rowMap, clip, 0, c.Y, 10, c.Height, 0, 0, 10, 10, true, c.Reuse,
+                              c.Opacity, rfNone, false, c.Operation);
+        TRDBitmap::FreeRenderMaps(rows, cols, rowMap);
+        int drawn = 0;
+        for (int y = 0; y < 4000; ++y)
+            for (int x = 0; x < 10; ++x) {
+                ASSERT_EQ(own.GetPixel24(x, y), all.GetPixel24(x, y)) << x << ", " << y;
+                drawn += own.GetPixel24(x, y) != TRGB{0x40, 0x40, 0x40};
+            }
+        EXPECT_GT(drawn, 0);
+    }
+}
+
 TEST(PixelsRenderTest, OpacityAndAlphaBlendToTheSourceExactly) {
     TRDBitmap s(4, 4, rd24RGB), d(4, 4, rd24RGB);
     s.Fill(0xFFFFFF);
