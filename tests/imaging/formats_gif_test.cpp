@@ -1087,20 +1087,13 @@ struct ChildLoad {
     double Seconds = 0;
     int64_t PeakBytes = 0;
     int32_t Width = 0;
-    // Measured only for a load past the bound of time: what its fresh pages
-    // cost the machine now, and the machine's pace; its time without them.
-    double FreshSeconds = 0, Pace = 0;
-    double JudgedSeconds() const { return (Seconds - FreshSeconds) / std::max(1.0, Pace); }
+    // Measured only for a load past the bound of time.
+    test::MachineCharge Charge;
 };
 
 ChildLoad LoadInChild(const test::gifs::Bytes& File, int32_t Index) {
-    ChildLoad r;
-    int fds[2];
-    if (pipe(fds) != 0) return r;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    return test::RunInChild<ChildLoad>([&] {
+        ChildLoad r;
         RDInitialize();
         test::ResetPeak();
         const int64_t before = StatusBytes("VmRSS");
@@ -1115,20 +1108,10 @@ ChildLoad LoadInChild(const test::gifs::Bytes& File, int32_t Index) {
         }
         r.Seconds = test::ProcessSeconds() - start;
         r.PeakBytes = StatusBytes("VmHWM") - before;
-        if (r.Seconds > 2.0) {
-            r.FreshSeconds = test::FreshPageSeconds(size_t(std::max<int64_t>(r.PeakBytes, 0)));
-            r.Pace = test::Pace();
-        }
+        if (r.Seconds > 2.0) r.Charge = test::MeasureMachineCharge(r.PeakBytes);
         r.Reported = true;
-        _exit(write(fds[1], &r, sizeof r) == ssize_t(sizeof r) ? 0 : 3);
-    }
-    close(fds[1]);
-    if (pid > 0) {
-        r.Reported = read(fds[0], &r, sizeof r) == ssize_t(sizeof r) && r.Reported;
-        waitpid(pid, nullptr, 0);
-    }
-    close(fds[0]);
-    return r;
+        return r;
+    });
 }
 
 // The last frame of 300 frames of a square moving over 500 x 500 (275 KB) was
@@ -1180,8 +1163,8 @@ TEST(GIFFormat, LongCheapFilesLoadAndHostileOnesEndWithinTheBounds) {
             EXPECT_NE(r.Reason[0], 0);
         }
         if (kOptimised) {
-            EXPECT_LT(r.JudgedSeconds(), 2.0)
-                << r.Seconds << " s, fresh pages " << r.FreshSeconds << " s, pace " << r.Pace;
+            EXPECT_LT(r.Charge.Judged(r.Seconds), 2.0)
+                << r.Seconds << " s, fresh pages " << r.Charge.FreshSeconds << " s, pace " << r.Charge.Pace;
             EXPECT_LT(r.PeakBytes, int64_t(300) << 20);
         }
         std::printf("[ bounds   ] %s (%zu KB): %s in %.3g s, %lld MB%s%s\n", c.Name, c.File.size() >> 10,

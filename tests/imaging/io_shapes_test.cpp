@@ -92,10 +92,8 @@ struct StepOutcome {
     int64_t PeakBytes = 0;
     // Measured in the child only for a step past a bound of time: what its
     // peak of fresh pages costs the machine now, and the machine's pace.
-    double FreshSeconds = 0, Pace = 0;
-    // Its time as the bounds judge it: without the machine's price for fresh
-    // pages, and at the pace the prices were measured at where the machine is slower.
-    double JudgedSeconds() const { return (Seconds - FreshSeconds) / std::max(1.0, Pace); }
+    test::MachineCharge Charge;
+    double JudgedSeconds() const { return Charge.Judged(Seconds); }
 };
 struct ChildOutcome {
     StepOutcome Load, Params;
@@ -139,8 +137,7 @@ void MeasuredStep(StepOutcome& S, F&& Step) {
     if (S.Seconds > std::min(kBoundSeconds, PricedSeconds(S))) {
         guard.rlim_cur = guard.rlim_max; // the measures are not the step's
         setrlimit(RLIMIT_CPU, &guard);
-        S.FreshSeconds = test::FreshPageSeconds(size_t(std::min<int64_t>(S.PeakBytes, kBoundBytes * 2)));
-        S.Pace = test::Pace();
+        S.Charge = test::MeasureMachineCharge(S.PeakBytes);
     }
     S.Ran = true;
 }
@@ -275,7 +272,8 @@ std::string Figures(const ChildRun& R) {
       << " in " << l.Seconds << " s, " << l.PeakBytes / (1 << 20) << " MB, " << double(l.Work) / 1e6 << " M of "
       << l.Budget / 1000000 << " M units";
     if (!l.Loaded) o << " (" << l.Reason << ")";
-    if (l.Pace > 0) o << " (fresh pages " << l.FreshSeconds << " s, the machine's pace " << l.Pace << ")";
+    if (l.Charge.Pace > 0)
+        o << " (fresh pages " << l.Charge.FreshSeconds << " s, the machine's pace " << l.Charge.Pace << ")";
     const StepOutcome& p = R.Out.Params;
     if (p.Ran)
         o << "; parameters " << (p.Threw ? "threw" : "read") << " in " << p.Seconds << " s, " << p.PeakBytes / (1 << 20)

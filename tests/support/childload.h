@@ -35,18 +35,18 @@ struct ChildLoad {
     bool Reported = false, Loaded = false;
     char Reason[200] = {};
     double Seconds = 0; // processor time of the load
-    // What first touching its peak of fresh memory costs the machine, measured
-    // in the child after it.
-    double FreshSeconds = 0;
     int64_t PeakBytes = 0; // above what the child held before it
     int64_t Work = 0;      // priced units (nanoseconds) the meter counted
     int32_t Width = 0, Height = 0;
     int Layers = 0; // of the view, when loaded into one
-    // The machine's pace in the child: processor time of the reference work
-    // (inflation, as the price test's reference) over its price.
-    double Pace = 0;
+    // Measured in the child after the load: what first touching its peak of
+    // fresh memory costs the machine, and the machine's pace (processor time of
+    // the reference work, inflation as the price test's, over its price).
+    MachineCharge Charge;
     // The load's time over its price, at the machine's pace.
-    double PricedRatio() const { return Work > 0 && Pace > 0 ? Seconds / (double(Work) * 1e-9) / Pace : 0; }
+    double PricedRatio() const {
+        return Work > 0 && Charge.Pace > 0 ? Seconds / (double(Work) * 1e-9) / Charge.Pace : 0;
+    }
 };
 
 namespace detail {
@@ -84,13 +84,12 @@ inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::
     }
     r.Seconds = ProcessSeconds() - start;
     r.PeakBytes = std::max<int64_t>(0, StatusBytes("VmHWM") - before);
-    r.FreshSeconds = FreshPageSeconds(size_t(std::min<int64_t>(r.PeakBytes, int64_t(512) << 20)));
     r.Loaded = !io->Aborting;
     r.Width = io->GetRDBitmap()->GetWidth();
     r.Height = io->GetRDBitmap()->GetHeight();
     if (view) r.Layers = view->LayersCount();
     std::snprintf(r.Reason, sizeof r.Reason, "%s", io->GetLoadFailReason().c_str());
-    r.Pace = Pace();
+    r.Charge = MeasureMachineCharge(r.PeakBytes);
     r.Reported = true;
     return r;
 }
@@ -100,25 +99,9 @@ inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::
 // Path loaded once in a child (LayeredView: into a view that keeps a layered
 // file's layers, as a caller of layers loads it), after WarmUp when one is named.
 inline ChildLoad LoadInChild(const std::string& Path, bool LayeredView = false, const std::string& WarmUp = {}) {
-    ChildLoad r;
     size_t bytes = 0;
     ReferenceDeflated(bytes); // made before the fork: the child only inflates it
-    int fds[2];
-    if (pipe(fds) != 0) return r;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const ChildLoad got = detail::LoadHere(Path, LayeredView, WarmUp);
-        _exit(write(fds[1], &got, sizeof got) == ssize_t(sizeof got) ? 0 : 3);
-    }
-    close(fds[1]);
-    if (pid > 0) {
-        r.Reported = read(fds[0], &r, sizeof r) == ssize_t(sizeof r) && r.Reported;
-        waitpid(pid, nullptr, 0);
-    }
-    close(fds[0]);
-    return r;
+    return RunInChild<ChildLoad>([&] { return detail::LoadHere(Path, LayeredView, WarmUp); });
 }
 
 // What is wrong with a load's bounds; empty when nothing is. Where Priced, its
@@ -129,9 +112,7 @@ inline std::string LoadBoundsFault(const ChildLoad& R, bool Priced) {
     if (!R.Reported) return "the child died";
     if (!R.Loaded && R.Reason[0] == 0) return "refused without a reason";
     if (!kOptimised) return {};
-    // A machine slower than the one the prices were measured on gets as much
-    // more time, and the machine's own price for fresh pages is not the load's.
-    if (R.Seconds - R.FreshSeconds > 2.0 * std::max(1.0, R.Pace)) return "past 2 s of processor time";
+    if (R.Charge.Judged(R.Seconds) > 2.0) return "past 2 s of processor time";
     if (R.PeakBytes > (int64_t(300) << 20)) return "past 300 MB";
     if (!Priced) return {};
     // Against the machine's pace, as the price test judges each price: a busy
@@ -156,9 +137,8 @@ inline ChildLoad LoadInChildBestOf(const std::string& Path, const std::string& W
             continue;
         }
         if (again.PricedRatio() < best.PricedRatio()) {
-            best.Pace = again.Pace;
             best.Seconds = again.Seconds;
-            best.FreshSeconds = again.FreshSeconds;
+            best.Charge = again.Charge;
         }
         best.PeakBytes = std::max(best.PeakBytes, again.PeakBytes);
     }
@@ -170,8 +150,8 @@ inline std::string Figures(const ChildLoad& R) {
     std::ostringstream o;
     o.precision(3);
     o << (R.Loaded ? "loaded" : "refused") << " in " << R.Seconds << " s, " << (R.PeakBytes >> 20) << " MB, "
-      << double(R.Work) * 1e-9 << " s priced (" << R.PricedRatio() << " times at the machine's pace " << R.Pace
-      << "), fresh pages " << R.FreshSeconds << " s";
+      << double(R.Work) * 1e-9 << " s priced (" << R.PricedRatio() << " times at the machine's pace "
+      << R.Charge.Pace << "), fresh pages " << R.Charge.FreshSeconds << " s";
     if (!R.Loaded) o << " (" << R.Reason << ")";
     return o.str();
 }

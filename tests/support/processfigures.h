@@ -6,6 +6,8 @@
 #include "platform/sys/loadmeter.h"
 
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tess::test {
@@ -97,6 +100,43 @@ inline double Pace() {
         best = std::min(best, ProcessSeconds() - start);
     }
     return best / (double(bytes) * double(RDLoadPrice(TRDLoadWork::InflateByte)) * 1e-9);
+}
+
+// What the machine charges now beside a measured step: the step's peak of
+// fresh pages, and its pace.
+struct MachineCharge {
+    double FreshSeconds = 0, Pace = 0;
+    // A step's time as the bounds judge it: without the machine's price for
+    // fresh pages, and at the pace the prices were measured at where the
+    // machine is slower.
+    double Judged(double Seconds) const { return (Seconds - FreshSeconds) / std::max(1.0, Pace); }
+};
+inline MachineCharge MeasureMachineCharge(int64_t PeakBytes) {
+    return {FreshPageSeconds(size_t(std::clamp<int64_t>(PeakBytes, 0, int64_t(512) << 20))), Pace()};
+}
+
+// Step run in a forked child, and the record it returns read back; a record
+// of zeros (not Reported) when the child could not start or died first.
+template <class TRecord, class F>
+TRecord RunInChild(F&& Step) {
+    static_assert(std::is_trivially_copyable_v<TRecord>);
+    TRecord r{};
+    int fds[2];
+    if (pipe(fds) != 0) return r;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const TRecord got = Step();
+        _exit(write(fds[1], &got, sizeof got) == ssize_t(sizeof got) ? 0 : 3);
+    }
+    close(fds[1]);
+    if (pid > 0) {
+        if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r)) r = TRecord{};
+        waitpid(pid, nullptr, 0);
+    }
+    close(fds[0]);
+    return r;
 }
 
 } // namespace tess::test
