@@ -3,7 +3,7 @@
 // for it (BM_GdiplusDrawWork): "ns_per_unit" is the time of a call per unit of
 // its kind charged, DrawPixel for the shapes, DrawCall for the tiny ones.
 
-#include "bench/benchtools.h"
+#include "bench/meteredrounds.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/sys/loadmeter.h"
@@ -85,17 +85,9 @@ void DrawWork(benchmark::State& State, const TDrawCase& C) {
     Surface s(3000);
     GdipScaleWorldTransform(s.G, kScale, kScale, 0);
     int64_t units = 0;
-    double best = 1e30; // processor time of the fastest run: the others were disturbed
-    for (auto _ : State) {
-        TRDLoadScope load;
-        RDLoadDeliver(INT64_MAX / 4); // room for any drawing
-        const double start = bench::ProcessSeconds();
-        C.Draw(s.G);
-        best = std::min(best, bench::ProcessSeconds() - start);
-        units = RDLoadWorkOf(C.Kind) / RDLoadPrice(C.Kind);
-    }
-    State.counters["units"] = double(units);
-    State.counters["ns_per_unit"] = units > 0 ? best * 1e9 / double(units) : 0;
+    const double best = bench::FastestMeteredRound(
+        State, [&] { C.Draw(s.G); }, [&] { units = bench::UnitsOf(C.Kind); });
+    bench::SetUnitCounters(State, units, best);
 }
 
 GpPen* Pen(REAL Width, int Dash = DashStyleSolid, ARGB Colour = 0xC0204080) {

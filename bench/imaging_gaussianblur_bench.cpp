@@ -3,7 +3,7 @@
 // time includes starting and reading a memory-mapped MPC file, measured alone
 // as well; the counters give the ratio with and without that read.
 
-#include "bench/benchtools.h"
+#include "bench/meteredrounds.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/gaussianblur.h"
 #include "imaging/core/loadmeter.h"
@@ -110,17 +110,10 @@ void BlurWork(benchmark::State& State) {
         for (int x = 0; x < 1000; ++x) row[x] = uint8_t((x * 7 + y * 3) ^ (x >> 5));
     }
     int64_t units = 0;
-    double best = 1e30;
-    for (auto _ : State) {
-        TRDLoadScope load;
-        RDLoadDeliver(INT64_MAX / 4);
-        const double start = bench::ProcessSeconds();
-        RDGaussianBlurGray8(b, 0, 0, 999, 999, double(State.range(0)) / 10);
-        best = std::min(best, bench::ProcessSeconds() - start);
-        units = RDLoadWorkOf(TRDLoadWork::BlurPixel) / RDLoadPrice(TRDLoadWork::BlurPixel);
-    }
-    State.counters["units"] = double(units);
-    State.counters["ns_per_unit"] = units > 0 ? best * 1e9 / double(units) : 0;
+    const double best = bench::FastestMeteredRound(
+        State, [&] { RDGaussianBlurGray8(b, 0, 0, 999, 999, double(State.range(0)) / 10); },
+        [&] { units = bench::UnitsOf(TRDLoadWork::BlurPixel); });
+    bench::SetUnitCounters(State, units, best);
 }
 BENCHMARK(BlurWork)->Arg(5)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 

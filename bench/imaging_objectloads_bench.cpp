@@ -8,16 +8,14 @@
 #include "bench/benchrawfile.h"
 #include "bench/benchtools.h"
 #include "imaging/core/streams.h"
-#include "imaging/core/zlibstreams.h"
 #include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
-#include "imaging/vector/vectstream.h"
 #include "platform/sys/stream.h"
 #include "platform/sys/sysutils.h"
+#include "tests/support/sizebombs.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -33,31 +31,17 @@ constexpr double kGoalSeconds = 1;
 // An RDV stream of Count boxes of 2 to 40 pixels, each of its own colours,
 // spread over Width x Height.
 std::string ManyBoxes(int Count, int Width, int Height) {
-    TMemoryStream out;
-    const char head[4] = {'R', 'D', 'V', kVectVersionCurrent};
-    out.WriteBuffer(head, 4);
-    const uint8_t rest[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0}; // length, scale 1.0, no bitmaps
-    out.WriteBuffer(rest, 16);
-    {
-        TZCompressionStream z(&out, zcDefault);
-        const uint32_t count = uint32_t(Count);
-        z.WriteBuffer(&count, 4);
-        std::mt19937 rng(17);
-        TRDVectObject o;
+    std::mt19937 rng(17);
+    std::vector<TRDVectObject> boxes(static_cast<size_t>(Count));
+    for (TRDVectObject& o : boxes) {
         o.Kind = vokBox;
         o.BrushStyle = bsSolid;
-        for (int i = 0; i < Count; ++i) {
-            o.X1 = int32_t(rng() % uint32_t(Width - 40)), o.Y1 = int32_t(rng() % uint32_t(Height - 40));
-            o.X2 = o.X1 + 2 + int32_t(rng() % 38), o.Y2 = o.Y1 + 2 + int32_t(rng() % 38);
-            o.PenColor = TColor(rng() & 0xFFFFFF), o.BrushColor = TColor(rng() & 0xFFFFFF);
-            RDSaveVectObject(&z, o, 0);
-        }
-        z.Finish();
+        o.X1 = int32_t(rng() % uint32_t(Width - 40)), o.Y1 = int32_t(rng() % uint32_t(Height - 40));
+        o.X2 = o.X1 + 2 + int32_t(rng() % 38), o.Y2 = o.Y1 + 2 + int32_t(rng() % 38);
+        o.PenColor = TColor(rng() & 0xFFFFFF), o.BrushColor = TColor(rng() & 0xFFFFFF);
     }
-    std::string file(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
-    const uint32_t length = uint32_t(file.size());
-    std::memcpy(file.data() + 4, &length, 4);
-    return file;
+    const test::bombs::Bytes file = test::bombs::ObjectsFile(boxes);
+    return std::string(file.begin(), file.end());
 }
 
 const std::string& ManyBoxesFile() {

@@ -8,7 +8,7 @@
 // cheap drawings or lets dear ones run. The charge of each kind the painter
 // pays is given too.
 
-#include "bench/benchtools.h"
+#include "bench/meteredrounds.h"
 #include "imaging/core/canvas.h"
 #include "imaging/core/loadmeter.h"
 #include "imaging/library/startup.h"
@@ -20,6 +20,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -58,6 +59,19 @@ std::string Words(size_t Bytes) {
     return s;
 }
 
+// A 2000 x 2000 32-bit bitmap and a smoothing canvas on it, in Arial of Height pixels.
+struct TTextCanvas {
+    TBitmap Bitmap;
+    std::unique_ptr<TRDCanvas> Canvas;
+    explicit TTextCanvas(int Height) {
+        Bitmap.SetPixelFormat(pf32bit);
+        Bitmap.SetSize(2000, 2000);
+        Canvas = std::make_unique<TRDCanvas>(Bitmap.GetCanvas(), true, true);
+        Bitmap.GetCanvas()->GetFont()->SetName("Arial");
+        Bitmap.GetCanvas()->GetFont()->SetHeight(-Height);
+    }
+};
+
 void DrawWork(benchmark::State& State, const TScenario& S) {
     RDInitialize();
     {
@@ -70,17 +84,13 @@ void DrawWork(benchmark::State& State, const TScenario& S) {
         image.GetAlphaChannel()->Fill(0);
         int64_t priced = 0;
         std::array<int64_t, size_t(TRDLoadWork::Count)> kinds{};
-        double best = 1e30; // processor time of the fastest run: the others were disturbed
-        for (auto _ : State) {
-            TRDLoadScope load;
-            RDLoadDeliver(INT64_MAX / 4); // room for any drawing
-            const double start = bench::ProcessSeconds();
-            view.DrawObjectsToBitmap(&image, true, kVectAll);
-            best = std::min(best, bench::ProcessSeconds() - start);
-            benchmark::DoNotOptimize(image.GetScanline(0));
-            priced = RDLoadWorkDone();
-            for (size_t k = 0; k < kinds.size(); ++k) kinds[k] = RDLoadWorkOf(TRDLoadWork(k));
-        }
+        const double best = bench::FastestMeteredRound(
+            State, [&] { view.DrawObjectsToBitmap(&image, true, kVectAll); },
+            [&] {
+                benchmark::DoNotOptimize(image.GetScanline(0));
+                priced = RDLoadWorkDone();
+                for (size_t k = 0; k < kinds.size(); ++k) kinds[k] = RDLoadWorkOf(TRDLoadWork(k));
+            });
         // In milliseconds: the time, what the meter charged, and each kind's part of it.
         State.counters["ms"] = best * 1e3;
         State.counters["priced_ms"] = double(priced) * 1e-6;
@@ -250,25 +260,11 @@ struct TTextCase {
 void TextWork(benchmark::State& State, const TTextCase& C) {
     RDInitialize();
     {
-        TBitmap bitmap;
-        bitmap.SetPixelFormat(pf32bit);
-        bitmap.SetSize(2000, 2000);
-        TRDCanvas canvas(bitmap.GetCanvas(), true, true);
-        TFont* font = bitmap.GetCanvas()->GetFont();
-        font->SetName("Arial");
-        font->SetHeight(-12);
+        TTextCanvas text(12);
         int64_t units = 0;
-        double best = 1e30;
-        for (auto _ : State) {
-            TRDLoadScope load;
-            RDLoadDeliver(INT64_MAX / 4);
-            const double start = bench::ProcessSeconds();
-            C.Run(canvas);
-            best = std::min(best, bench::ProcessSeconds() - start);
-            units = RDLoadWorkOf(C.Kind) / RDLoadPrice(C.Kind);
-        }
-        State.counters["units"] = double(units);
-        State.counters["ns_per_unit"] = units > 0 ? best * 1e9 / double(units) : 0;
+        const double best = bench::FastestMeteredRound(
+            State, [&] { C.Run(*text.Canvas); }, [&] { units = bench::UnitsOf(C.Kind); });
+        bench::SetUnitCounters(State, units, best);
     }
     RDFinalize();
 }
@@ -294,12 +290,8 @@ TEXT_WORK(LongLineWidths, Glyph, [](TRDCanvas& C) {
 void LineLengths(benchmark::State& State) {
     RDInitialize();
     {
-        TBitmap bitmap;
-        bitmap.SetPixelFormat(pf32bit);
-        bitmap.SetSize(2000, 2000);
-        TRDCanvas canvas(bitmap.GetCanvas(), true, true);
-        bitmap.GetCanvas()->GetFont()->SetName("Arial");
-        bitmap.GetCanvas()->GetFont()->SetHeight(-12);
+        TTextCanvas text(12);
+        TRDCanvas& canvas = *text.Canvas;
         const std::string line = Words(size_t(State.range(0)));
         double best = 1e30;
         for (auto _ : State) {
@@ -318,26 +310,16 @@ BENCHMARK(LineLengths)->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})->U
 void LetterHeights(benchmark::State& State) {
     RDInitialize();
     {
-        TBitmap bitmap;
-        bitmap.SetPixelFormat(pf32bit);
-        bitmap.SetSize(2000, 2000);
-        TRDCanvas canvas(bitmap.GetCanvas(), true, true);
-        TFont* font = bitmap.GetCanvas()->GetFont();
-        font->SetName("Arial");
-        const int h = int(State.range(0));
-        font->SetHeight(-h);
+        TTextCanvas text(int(State.range(0)));
         const std::string letters = "WMAbcdefghkqxyzQRST";
-        double best = 1e30;
         int64_t pixels = 0;
-        for (auto _ : State) {
-            TRDLoadScope load;
-            RDLoadDeliver(INT64_MAX / 4);
-            const double start = bench::ProcessSeconds();
-            for (size_t i = 0; i < letters.size(); ++i)
-                canvas.TextOut(int(i % 4) * 500, int(i / 4) * 400, letters.substr(i, 1));
-            best = std::min(best, bench::ProcessSeconds() - start);
-            pixels = RDLoadWorkOf(TRDLoadWork::DrawPixel) / RDLoadPrice(TRDLoadWork::DrawPixel);
-        }
+        const double best = bench::FastestMeteredRound(
+            State,
+            [&] {
+                for (size_t i = 0; i < letters.size(); ++i)
+                    text.Canvas->TextOut(int(i % 4) * 500, int(i / 4) * 400, letters.substr(i, 1));
+            },
+            [&] { pixels = bench::UnitsOf(TRDLoadWork::DrawPixel); });
         State.counters["ns_per_glyph"] = best * 1e9 / double(letters.size());
         State.counters["pixel_units_per_glyph"] = double(pixels) / double(letters.size());
     }

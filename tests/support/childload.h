@@ -34,7 +34,7 @@ namespace tess::test {
 struct ChildLoad {
     bool Reported = false, Loaded = false;
     char Reason[200] = {};
-    double Seconds = 0; // processor time of the load
+    double Seconds = 0;    // processor time of the load
     int64_t PeakBytes = 0; // above what the child held before it
     int64_t Work = 0;      // priced units (nanoseconds) the meter counted
     int32_t Width = 0, Height = 0;
@@ -150,8 +150,8 @@ inline std::string Figures(const ChildLoad& R) {
     std::ostringstream o;
     o.precision(3);
     o << (R.Loaded ? "loaded" : "refused") << " in " << R.Seconds << " s, " << (R.PeakBytes >> 20) << " MB, "
-      << double(R.Work) * 1e-9 << " s priced (" << R.PricedRatio() << " times at the machine's pace "
-      << R.Charge.Pace << "), fresh pages " << R.Charge.FreshSeconds << " s";
+      << double(R.Work) * 1e-9 << " s priced (" << R.PricedRatio() << " times at the machine's pace " << R.Charge.Pace
+      << "), fresh pages " << R.Charge.FreshSeconds << " s";
     if (!R.Loaded) o << " (" << R.Reason << ")";
     return o.str();
 }
