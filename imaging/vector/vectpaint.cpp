@@ -294,9 +294,9 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
             }
         }
         alpha->FullFlag = false;
-        return s.Drawn;
+    } else {
+        End(Target);
     }
-    End(Target);
     return s.Drawn;
 }
 

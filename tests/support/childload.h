@@ -39,9 +39,10 @@ struct ChildLoad {
     int64_t Work = 0;      // priced units (nanoseconds) the meter counted
     int32_t Width = 0, Height = 0;
     int Layers = 0; // of the view, when loaded into one
-    // Measured in the child after the load: what first touching its peak of
-    // fresh memory costs the machine, and the machine's pace (processor time of
-    // the reference work, inflation as the price test's, over its price).
+    // Measured in the child after the load: the machine's pace (processor time
+    // of the reference work, inflation as the price test's, over its price),
+    // and past the bound of time what first touching its peak of fresh memory
+    // costs the machine.
     MachineCharge Charge;
     // The load's time over its price, at the machine's pace.
     double PricedRatio() const {
@@ -89,7 +90,8 @@ inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::
     r.Height = io->GetRDBitmap()->GetHeight();
     if (view) r.Layers = view->LayersCount();
     std::snprintf(r.Reason, sizeof r.Reason, "%s", io->GetLoadFailReason().c_str());
-    r.Charge = MeasureMachineCharge(r.PeakBytes);
+    // The price of fresh pages is measured only for a load past the bound of time.
+    r.Charge = r.Seconds > 2.0 ? MeasureMachineCharge(r.PeakBytes) : MachineCharge{0, Pace()};
     r.Reported = true;
     return r;
 }
@@ -151,7 +153,8 @@ inline std::string Figures(const ChildLoad& R) {
     o.precision(3);
     o << (R.Loaded ? "loaded" : "refused") << " in " << R.Seconds << " s, " << (R.PeakBytes >> 20) << " MB, "
       << double(R.Work) * 1e-9 << " s priced (" << R.PricedRatio() << " times at the machine's pace " << R.Charge.Pace
-      << "), fresh pages " << R.Charge.FreshSeconds << " s";
+      << ")";
+    if (R.Charge.FreshSeconds > 0) o << ", fresh pages " << R.Charge.FreshSeconds << " s";
     if (!R.Loaded) o << " (" << R.Reason << ")";
     return o.str();
 }
