@@ -237,17 +237,26 @@ bool MergeAllowed(TRododUzView* View, std::string& Reason) {
         return false;
     }
     double work = 0;
+    int64_t blended = 0;
     for (int i = 0; i < View->LayersCount(); ++i) {
         TRDLayer* l = View->Layers(i);
         TRDBitmap* b = l->Bitmap;
         if (!l->Visible || l->IsMask || !b || b->GetWidth() < 1 || b->GetHeight() < 1) continue;
         const int64_t lw = std::abs(int64_t(l->GetWidth())), lh = std::abs(int64_t(l->GetHeight()));
         const bool resampled = lw != b->GetWidth() || lh != b->GetHeight();
-        work += double(std::min(lw * lh, w * h)) * double(resampled ? kMergeFilterPixelUnits : kMergePixelUnits);
+        const int64_t drawn = std::min(lw * lh, w * h);
+        work += double(drawn) * double(resampled ? kMergeFilterPixelUnits : kMergePixelUnits);
+        blended += drawn;
     }
     const double allowed = double(kMergeFloor) + double(w * h) * kMergePerPixel + double(data) * kMergePerDataPixel;
     if (work > allowed) {
         Reason = "layers ask for more drawing than their images pay for";
+        return false;
+    }
+    // Each layer's pixels are blended onto the picture, a loop that counts
+    // nothing as it runs (a resampled layer pays its rows as they are made).
+    if (!RDLoadWorkAllowed(TRDLoadWork::ComposePixel, blended)) {
+        Reason = RDLoadRefusal();
         return false;
     }
     // The merged picture is held beside the layers until the load ends.

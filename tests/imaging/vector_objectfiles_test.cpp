@@ -200,12 +200,15 @@ TEST_F(IOObjectsTest, LayersAndAllFilesLoadIntoViewsAndImages) {
     test::WriteFile(all, Layers(true));
     {
         SCOPED_TRACE("layers into a plain image");
+        TRDLoadScope outer; // kept open to read what the load counted
         TRododUzIO io(nullptr);
         io.LoadFromFile(Wide(lyr));
         EXPECT_FALSE(io.Aborting);
         EXPECT_EQ(io.Params->FILETYPE, 26);
         ASSERT_EQ(io.GetRDBitmap()->GetWidth(), 50);
         EXPECT_EQ(Pixel(io.GetRDBitmap(), 5, 5), TColor(0xFF0000));
+        EXPECT_GE(RDLoadWorkOf(TRDLoadWork::ComposePixel), 50 * 40 * RDLoadPrice(TRDLoadWork::ComposePixel))
+            << "the layer's blend onto the merged picture is paid";
     }
     {
         SCOPED_TRACE("both into a plain image");
