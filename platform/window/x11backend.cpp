@@ -692,6 +692,20 @@ private:
             if (e.xclient.message_type == A.Protocols && Atom(e.xclient.data.l[0]) == A.DeleteWindow)
                 if (TWnd* W = Top(e.xclient.window)) OnCloseRequest(W);
             break;
+        case DestroyNotify:
+            // Our own windows leave FWindows before they go: this one another
+            // program destroyed (xdotool windowclose, a forced close). Nothing
+            // can show it again, so it closes as its close box would, or the
+            // program would run on with no window.
+            if (TWnd* W = Top(e.xdestroywindow.window)) {
+                const Window x = e.xdestroywindow.window;
+                if (FFocusWanted == x) FFocusWanted = 0;
+                FExposed.erase(x);
+                FFramed.erase(x);
+                FInputMethods->WindowGone(x);
+                OnCloseRequest(W);
+            }
+            break;
         case UnmapNotify:
             FExposed.erase(e.xunmap.window);
             // Unmapped while we want it shown: the window manager iconified it.

@@ -76,6 +76,21 @@ TEST_F(X11FormsTest, CloseBoxRunsOnClose) {
     EXPECT_TRUE(PumpUntil([&] { return !f->GetVisible(); }));
 }
 
+// Another program destroys the window (xdotool windowclose does): the form
+// closes as by its close box, not left running with nothing to show it.
+TEST_F(X11FormsTest, AWindowDestroyedByAnotherProgramClosesItsForm) {
+    TForm* f = ShownForm("Tess form destroyed");
+    bool closed = false;
+    f->OnClose = [&](TObject*, TCloseAction&) { closed = true; };
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XDestroyWindow(d, XId("Tess form destroyed"));
+    XSync(d, False);
+    XCloseDisplay(d);
+    EXPECT_TRUE(PumpUntil([&] { return closed; }));
+    EXPECT_TRUE(PumpUntil([&] { return !f->GetVisible(); }));
+}
+
 TEST_F(X11FormsTest, ScreenshotShowsThePaintedClientArea) {
     TForm* f = ShownForm("Tess form four");
     f->SetColor(clLime);
