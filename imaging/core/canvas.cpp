@@ -176,10 +176,9 @@ constexpr double kShownNs = 300;
 constexpr double kHiddenNs = 150;
 constexpr double kLongTextNs = 1200;
 constexpr int64_t kLongText = 20000;
+// At least a glyph, for an empty text too.
 bool PayTextNs(double Ns) {
-    const double price = double(RDLoadPrice(TRDLoadWork::Glyph));
-    return RDLoadWorkAllowed(TRDLoadWork::Glyph,
-                             std::max<int64_t>(1, int64_t(std::ceil(std::min(Ns, 4.0e18) / price))));
+    return RDLoadNsAllowed(TRDLoadWork::Glyph, std::max(Ns, double(RDLoadPrice(TRDLoadWork::Glyph))));
 }
 bool PayText(TCanvas* Canvas, const std::string& Text, bool Drawn, const TRect* Clip = nullptr) {
     if (RDLoadWorkBudget() <= 0) return true; // outside a load

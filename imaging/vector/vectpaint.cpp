@@ -66,8 +66,7 @@ bool Paid(TRDLoadWork Kind, const TRect& R) { return Paid(Kind, R.right - R.left
 // Pixels of the painter's own drawing over R, at Ns each (DrawPixel is priced by the nanosecond).
 bool PaidDrawing(const TRect& R, double Ns) {
     const double pixels = std::max(0.0, double(R.right) - R.left) * std::max(0.0, double(R.bottom) - R.top);
-    return RDLoadWorkAllowed(TRDLoadWork::DrawPixel,
-                             int64_t(std::ceil(pixels * Ns / double(RDLoadPrice(TRDLoadWork::DrawPixel)))));
+    return RDLoadNsAllowed(TRDLoadWork::DrawPixel, pixels * Ns);
 }
 // Whether the load can still pay for a layered object over Ready: its planes
 // made ready and read back, its shadow's passes when Radius is not below 0,
@@ -218,10 +217,6 @@ void TRDVectPainter::SizePlane(TBitmap* Plane) {
 
 void TRDVectPainter::End(TRDBitmap& Target) {
     FCanvas.reset();
-    CopyOut(Target);
-}
-
-void TRDVectPainter::CopyOut(TRDBitmap& Target) {
     const int w = FArea.right - FArea.left, h = FArea.bottom - FArea.top;
     for (int y = 0; y < h; ++y) {
         const auto* from = static_cast<const uint8_t*>(FSurface->GetScanLine(y));
@@ -268,12 +263,12 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
             DrawLayered(s, O, H);
         }
     });
+    End(Target);
     // Drawn into an image with an alpha channel: the objects' own coverage
-    // joins it, or a transparent image would hide them.
+    // joins it, or a transparent image would hide them. The colours are in
+    // the target already, so the surface takes the coverage: no second plane
+    // of the picture's size.
     if (!Options.OnView && Target.HasAlphaChannel() && Paid(TRDLoadWork::ComposePixel, 2 * int64_t(w), h)) {
-        // The colours go to the target first, so that the surface can take the
-        // coverage: no second plane of the picture's size.
-        CopyOut(Target);
         FillSurface(FSurface.get(), clBlack);
         TRDVectPaintOptions alphaOpt = Options;
         TState a{View, alphaOpt, Target};
@@ -294,8 +289,6 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
             }
         }
         alpha->FullFlag = false;
-    } else {
-        End(Target);
     }
     return s.Drawn;
 }

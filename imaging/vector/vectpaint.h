@@ -78,8 +78,6 @@ private:
     struct TState;
     bool Begin(TRDBitmap& Target, const TRect& Area);
     void End(TRDBitmap& Target);
-    // The surface's pixels back into Target's area.
-    void CopyOut(TRDBitmap& Target);
     // A work plane of the surface's size.
     void SizePlane(TBitmap* Plane);
     bool DrawOne(TState& S, TRDVectObject& O, int hobj);

@@ -208,10 +208,7 @@ private:
     static int64_t StrokePrice(const std::vector<MFFigure>& Figures);
     bool Spend(int64_t Units) { return DrawWork(TRDLoadWork::FillPixel, Units); }
     // Text priced in nanoseconds, paid as glyphs.
-    static bool SpendText(int64_t Nanoseconds) {
-        const int64_t price = std::max<int64_t>(RDLoadPrice(TRDLoadWork::Glyph), 1);
-        return DrawWork(TRDLoadWork::Glyph, (Nanoseconds + price - 1) / price);
-    }
+    static bool SpendText(int64_t Nanoseconds) { return RDLoadNsAllowed(TRDLoadWork::Glyph, double(Nanoseconds)); }
     void SetClip(Region R) { st.clip = std::make_shared<const Region>(std::move(R)); }
 
     HDC FDC;

@@ -34,6 +34,7 @@ constexpr double kLinearNs = 6;     // a pixel of a linear gradient
 constexpr double kTextureNs = 2;    // a pixel of an image repeated
 constexpr double kPathGradNs = 120; // a pixel of a path gradient's mesh
 constexpr double kFilteredNs = 3;   // a pixel of an image drawn through a filter
+constexpr double kGlyphNs = 300;    // a glyph shaped and placed
 // A mitred corner may run ten widths out; on average it adds three widths of rows.
 constexpr double kMitreRows = 3;
 
@@ -144,8 +145,7 @@ TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C) {
 bool Metered() { return RDLoadWorkBudget() > 0; }
 
 bool Pay(double Ns) {
-    const double units = std::ceil(std::min(Ns, 4.0e18) / double(RDLoadPrice(TRDLoadWork::DrawPixel)));
-    return RDLoadWorkAllowed(TRDLoadWork::DrawCall, 1) && RDLoadWorkAllowed(TRDLoadWork::DrawPixel, int64_t(units));
+    return RDLoadWorkAllowed(TRDLoadWork::DrawCall, 1) && RDLoadNsAllowed(TRDLoadWork::DrawPixel, Ns);
 }
 
 double ColourNs(ARGB Colour) { return Colour >> 24 == 255 ? kOpaqueNs : kBlendedNs; }
@@ -204,9 +204,7 @@ bool PayGlyphs(const std::string& Utf8Text) {
     // A glyph for each character: every byte but a continuation byte starts one.
     const int64_t glyphs =
         std::count_if(Utf8Text.begin(), Utf8Text.end(), [](char C) { return (uint8_t(C) & 0xC0) != 0x80; });
-    // About 300 ns a glyph shaped and placed, paid as the meter's glyphs.
-    return RDLoadWorkAllowed(TRDLoadWork::Glyph,
-                             (glyphs * 300 + RDLoadPrice(TRDLoadWork::Glyph) - 1) / RDLoadPrice(TRDLoadWork::Glyph));
+    return RDLoadNsAllowed(TRDLoadWork::Glyph, double(glyphs) * kGlyphNs);
 }
 
 double PixelNs(const GpBrush* Brush) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace tess {
@@ -196,6 +197,12 @@ void RDLoadWork(TRDLoadWork Kind, int64_t Units) {
 }
 
 bool RDLoadWorkAllowed(TRDLoadWork Kind, int64_t Units) noexcept { return Count(Kind, Units); }
+
+bool RDLoadNsAllowed(TRDLoadWork Kind, double Ns) noexcept {
+    // Held below what an int64_t holds: a huge estimate refuses, never wraps.
+    const double ns = Ns > 0 ? std::min(Ns, 4.0e18) : 0;
+    return Count(Kind, int64_t(std::ceil(ns / double(kPrice[size_t(Kind)]))));
+}
 
 bool RDLoadMemoryAllowed(int64_t Bytes) noexcept { return RDLoadMemoryAllowed(Bytes, Bytes); }
 

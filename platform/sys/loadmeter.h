@@ -148,6 +148,9 @@ void RDLoadWork(TRDLoadWork Kind, int64_t Units);
 // The same, for callers that cannot let an exception pass (callbacks of C
 // libraries): false where RDLoadWork would raise.
 bool RDLoadWorkAllowed(TRDLoadWork Kind, int64_t Units) noexcept;
+// The same for work measured in nanoseconds, counted as the whole units of
+// Kind it comes to (the drawing kinds are priced by the nanosecond or more).
+bool RDLoadNsAllowed(TRDLoadWork Kind, double Ns) noexcept;
 
 // Asks before an allocation of Bytes within a load: allowed within the load's
 // data floor, or when the bytes are within the pixel limit (at four bytes a

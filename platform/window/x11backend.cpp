@@ -263,12 +263,8 @@ public:
 
     void DestroyNative(TWnd& W) override {
         Window x = Window(W.Top->Native);
-        if (FFocusWanted == x) FFocusWanted = 0;
-        FExposed.erase(x);
+        Forget(x);
         FWindows.erase(x);
-        FFramed.erase(x);
-        FDefined.erase(x);
-        FInputMethods->WindowGone(x);
         XDestroyWindow(FDisplay, x);
         W.Top->Native = 0;
         XFlush(FDisplay);
@@ -532,6 +528,15 @@ private:
                                 ShapeSet, YXBanded);
     }
 
+    // What is kept of a window of ours on the server, dropped as it goes.
+    void Forget(Window x) {
+        if (FFocusWanted == x) FFocusWanted = 0;
+        FExposed.erase(x);
+        FFramed.erase(x);
+        FDefined.erase(x);
+        FInputMethods->WindowGone(x);
+    }
+
     TWnd* Top(Window x) {
         auto it = FWindows.find(x);
         if (it == FWindows.end()) return nullptr;
@@ -698,11 +703,7 @@ private:
             // can show it again, so it closes as its close box would, or the
             // program would run on with no window.
             if (TWnd* W = Top(e.xdestroywindow.window)) {
-                const Window x = e.xdestroywindow.window;
-                if (FFocusWanted == x) FFocusWanted = 0;
-                FExposed.erase(x);
-                FFramed.erase(x);
-                FInputMethods->WindowGone(x);
+                Forget(e.xdestroywindow.window);
                 OnCloseRequest(W);
             }
             break;
