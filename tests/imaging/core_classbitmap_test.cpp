@@ -339,7 +339,9 @@ TEST(TBitmapStorageTest, ANewClassBitmapIsFilledWholeAndPaidAsCopiedPixels) {
         EXPECT_EQ(RDLoadWorkOf(TRDLoadWork::CopyPixel), 301 * 200 * RDLoadPrice(TRDLoadWork::CopyPixel));
         TCanvas* canvas = b.GetClassBitmap()->GetCanvas();
         // The nearest colour to white in a new 8-bit table, which the grey table then replaces.
-        if (format != rd8g) EXPECT_EQ(canvas->GetPixels(0, 0), clWhite);
+        if (format != rd8g) {
+            EXPECT_EQ(canvas->GetPixels(0, 0), clWhite);
+        }
         for (auto [x, y] : {std::pair{300, 0}, {150, 100}, {0, 199}, {300, 199}})
             EXPECT_EQ(canvas->GetPixels(x, y), canvas->GetPixels(0, 0)) << x << ", " << y;
         RDLoadRefuse("refused by the test");
@@ -405,7 +407,7 @@ TEST(TBitmapStorageTest, APsdOfManyLayerMasksLoadsIntoAViewWithinTheBoundsOfALoa
         const test::ChildLoad r = test::LoadInChildBestOf(path, {}, true);
         EXPECT_TRUE(r.Loaded) << r.Reason;
         EXPECT_EQ(r.Layers, int(2 * kLayers));
-        EXPECT_EQ(test::LoadBoundsFault(r, false), "") << test::Figures(r);
+        EXPECT_EQ(test::LoadBoundsFault(r), "") << test::Figures(r);
         std::printf("[ bounds   ] %zu layer masks (%zu KB): %s\n", kLayers, psd.Size() >> 10, test::Figures(r).c_str());
     }
     RDFinalize();

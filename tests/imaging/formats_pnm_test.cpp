@@ -160,14 +160,10 @@ TEST(PNMFormat, TwoMegabytesOfCommentLinesLoadWithinTheBoundsOfALoad) {
     const struct {
         const char* Name;
         std::string File;
-        bool Records; // the load's work is its records': their price is judged
     } cases[] = {
-        // Its records' list is fresh memory, whose first touch on a busy shared
-        // machine costs many times what reused memory does: its price is
-        // judged by the price test's record load, its bounds here.
-        {"header comments", "P2\n" + lines(kLines) + "2 2\n255\n1 2 3 4\n", false},
-        {"raster comments", "P2\n2 2\n255\n1 2\n" + lines(kLines) + "3 4\n", false},
-        {"one long comment", "P2\n#" + std::string(2 * kLines, 'x') + "\n2 2\n255\n1 2 3 4\n", false},
+        {"header comments", "P2\n" + lines(kLines) + "2 2\n255\n1 2 3 4\n"},
+        {"raster comments", "P2\n2 2\n255\n1 2\n" + lines(kLines) + "3 4\n"},
+        {"one long comment", "P2\n#" + std::string(2 * kLines, 'x') + "\n2 2\n255\n1 2 3 4\n"},
     };
     RDInitialize();
     {
@@ -181,7 +177,7 @@ TEST(PNMFormat, TwoMegabytesOfCommentLinesLoadWithinTheBoundsOfALoad) {
             const test::ChildLoad r = test::LoadInChildBestOf(path, dir / "plain.pgm");
             EXPECT_TRUE(r.Loaded) << r.Reason;
             EXPECT_EQ(r.Width, 2);
-            EXPECT_EQ(test::LoadBoundsFault(r, c.Records), "") << test::Figures(r);
+            EXPECT_EQ(test::LoadBoundsFault(r), "") << test::Figures(r);
             std::printf("[ bounds   ] %s (%zu KB): %s\n", c.Name, c.File.size() >> 10, test::Figures(r).c_str());
         }
     }

@@ -3,8 +3,8 @@
 // forked from the test's (the library as its start-up left it), inside a load
 // scope of its own: how the load ended, its processor time, its peak memory
 // above what the child held before it, and the meter's priced work. The
-// bounds of a load hold in an optimised build: 2 s of processor time, 300 MB,
-// and a time within a factor of 3 of what its work is priced at.
+// bounds of a load hold in an optimised build: 2 s of processor time and
+// 300 MB.
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
@@ -106,21 +106,17 @@ inline ChildLoad LoadInChild(const std::string& Path, bool LayeredView = false, 
     return RunInChild<ChildLoad>([&] { return detail::LoadHere(Path, LayeredView, WarmUp); });
 }
 
-// What is wrong with a load's bounds; empty when nothing is. Where Priced, its
-// time must lie within a factor of 3 of its priced work (prices are
-// nanoseconds), for a load whose work is mostly of the kinds in question.
-// Times are judged only where the bounds hold.
-inline std::string LoadBoundsFault(const ChildLoad& R, bool Priced) {
+// What is wrong with a load's bounds; empty when nothing is. Times are
+// judged only where the bounds hold. A load's time beside its priced work is
+// judged by the price test, kind by kind: a load of one odd file is mostly
+// fresh memory or start-up, whose cost on a busy shared machine varies many
+// times over.
+inline std::string LoadBoundsFault(const ChildLoad& R) {
     if (!R.Reported) return "the child died";
     if (!R.Loaded && R.Reason[0] == 0) return "refused without a reason";
     if (!kOptimised) return {};
     if (R.Charge.Judged(R.Seconds) > 2.0) return "past 2 s of processor time";
     if (R.PeakBytes > (int64_t(300) << 20)) return "past 300 MB";
-    if (!Priced) return {};
-    // Against the machine's pace, as the price test judges each price: a busy
-    // machine slows every kind of work.
-    if (R.PricedRatio() > 3) return "more than 3 times its priced work";
-    if (R.PricedRatio() < 1.0 / 3) return "less than a third of its priced work";
     return {};
 }
 
