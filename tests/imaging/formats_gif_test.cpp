@@ -1034,7 +1034,9 @@ TEST(GIFFormat, AComposedAnimationTakesTheLastFramesFormatWhereNoColourIsLost) {
         EXPECT_EQ(b->GetPixelFormat(), c.Format);
         const std::vector<gifs::Colour>& map = c.Format == rd1g ? blackWhite : four;
         EXPECT_EQ(b->GetPixelRGB(30, 30), RDMakeRGB(map[1][0], map[1][1], map[1][2]));
-        if (c.Format == rd8p) EXPECT_EQ(b->GetPixel8(30, 30), 1);
+        if (c.Format == rd8p) {
+            EXPECT_EQ(b->GetPixel8(30, 30), 1);
+        }
     }
     RDFinalize();
 }
