@@ -36,8 +36,9 @@ struct TTopLevel {
     bool Iconic = false;
     bool Mapped = false;
     BYTE Alpha = 255;
-    bool HasKey = false;   // pixels of the key colour are not part of the window
-    uint32_t KeyPixel = 0; // the key as a buffer pixel
+    bool HasKey = false;    // pixels of the key colour are not part of the window
+    bool DropAware = false; // takes drags from other programs
+    uint32_t KeyPixel = 0;  // the key as a buffer pixel
     POINT MinSize{0, 0}, MaxSize{0, 0};
 };
 

@@ -457,7 +457,10 @@ public:
 
     void Flush() override { XFlush(FDisplay); }
 
-    void SetDropAware(TWnd& W, bool Aware) override { FXdnd->SetAware(W.Top->Native, Aware); }
+    void SetDropAware(TWnd& W, bool Aware) override {
+        W.Top->DropAware = Aware;
+        FXdnd->SetAware(W.Top->Native, Aware);
+    }
     bool DragBegin(TWnd& W, const std::vector<std::string>& Types, IOutsideDragProvider* Provider) override {
         return FXdnd->DragBegin(W.Top->Native, Types, Provider);
     }
@@ -535,6 +538,21 @@ private:
         FFramed.erase(x);
         FDefined.erase(x);
         FInputMethods->WindowGone(x);
+    }
+
+    // A new server window for one another program destroyed, as the form
+    // stands: its title, hints, translucency, shape and drag awareness, shown
+    // where the form is shown.
+    void StandIn(TWnd& W) {
+        const Window gone = Window(W.Top->Native);
+        Forget(gone);
+        FWindows.erase(gone);
+        CreateNative(W);
+        if (W.Top->Alpha != 255) SetOpacity(W);
+        if (W.Top->HasKey) ApplyShape(W);
+        if (W.Top->DropAware) FXdnd->SetAware(W.Top->Native, true);
+        if (W.Top->Mapped) SetVisible(W, true);
+        else XFlush(FDisplay);
     }
 
     TWnd* Top(Window x) {
@@ -699,11 +717,12 @@ private:
             break;
         case DestroyNotify:
             // Our own windows leave FWindows before they go: this one another
-            // program destroyed (xdotool windowclose, a forced close). Nothing
-            // can show it again, so it closes as its close box would, or the
-            // program would run on with no window.
+            // program destroyed (xdotool windowclose, a forced close). It
+            // closes as by its close box, or the program would run on with no
+            // window; a new window stands in for it, so that a form that stays
+            // open (it asked first, or refused) or is shown again is seen.
             if (TWnd* W = Top(e.xdestroywindow.window)) {
-                Forget(e.xdestroywindow.window);
+                StandIn(*W);
                 OnCloseRequest(W);
             }
             break;

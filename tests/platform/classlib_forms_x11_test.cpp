@@ -77,18 +77,46 @@ TEST_F(X11FormsTest, CloseBoxRunsOnClose) {
 }
 
 // Another program destroys the window (xdotool windowclose does): the form
-// closes as by its close box, not left running with nothing to show it.
-TEST_F(X11FormsTest, AWindowDestroyedByAnotherProgramClosesItsForm) {
-    TForm* f = ShownForm("Tess form destroyed");
-    bool closed = false;
+// closes as by its close box, not left running with nothing to show it. A new
+// window stands in, so a form that refuses to close, or is shown again, is seen.
+TEST_F(X11FormsTest, AWindowDestroyedByAnotherProgramClosesItsFormAndANewOneStandsIn) {
+    const std::string title = "Tess form destroyed";
+    TForm* f = ShownForm(title);
+    bool refuse = true, closed = false;
+    int asked = 0;
+    f->OnCloseQuery = [&](TObject*, bool& CanClose) {
+        ++asked;
+        CanClose = !refuse;
+    };
     f->OnClose = [&](TObject*, TCloseAction&) { closed = true; };
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    XDestroyWindow(d, XId("Tess form destroyed"));
-    XSync(d, False);
-    XCloseDisplay(d);
+    auto destroy = [](unsigned long Id) {
+        Display* d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        XDestroyWindow(d, Id);
+        XSync(d, False);
+        XCloseDisplay(d);
+    };
+    auto viewable = [&] {
+        return test::RunCommand("xwininfo -name " + test::ShellQuote(title) + " 2>/dev/null | grep -q IsViewable")
+                   .ExitCode == 0;
+    };
+
+    const unsigned long first = XId(title);
+    destroy(first);
+    EXPECT_TRUE(PumpUntil([&] { return asked == 1; }));
+    EXPECT_TRUE(PumpUntil(viewable)) << "a form that refused to close is not seen";
+    EXPECT_TRUE(f->GetVisible());
+    EXPECT_FALSE(closed);
+    const unsigned long second = XId(title);
+    EXPECT_NE(second, first);
+
+    refuse = false;
+    destroy(second);
     EXPECT_TRUE(PumpUntil([&] { return closed; }));
     EXPECT_TRUE(PumpUntil([&] { return !f->GetVisible(); }));
+
+    f->Show();
+    EXPECT_TRUE(PumpUntil(viewable)) << "a closed form shown again is not seen";
 }
 
 TEST_F(X11FormsTest, ScreenshotShowsThePaintedClientArea) {
