@@ -33,6 +33,7 @@ RD_START_CODE void RDUtilsInitialize() {
     RDFragmentsSetting = true;
     RDSetMaxImagePixels(RDDefaultMaxImagePixels);
     RDSetDataFloorBytes(RDDefaultDataFloorBytes);
+    RDSetLoadBaseBudget(RDLoadBaseBudget);
     RDColorManagementUnload = nullptr;
 }
 

@@ -1,9 +1,14 @@
 #include "platform/sys/loadmeter.h"
 
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace tess {
@@ -12,7 +17,11 @@ namespace {
 // Readers may run on the IO thread while the window thread changes the limit.
 std::atomic<int64_t> MaxImagePixels{RDDefaultMaxImagePixels};
 std::atomic<int64_t> DataFloorBytes{RDDefaultDataFloorBytes};
+std::atomic<int64_t> BaseBudget{RDLoadBaseBudget};
 } // namespace
+
+int64_t RDGetLoadBaseBudget() { return BaseBudget.load(std::memory_order_relaxed); }
+void RDSetLoadBaseBudget(int64_t Ns) { BaseBudget.store(std::max<int64_t>(Ns, 0), std::memory_order_relaxed); }
 
 int64_t RDGetDataFloorBytes() { return DataFloorBytes.load(std::memory_order_relaxed); }
 void RDSetDataFloorBytes(int64_t Bytes) { DataFloorBytes.store(Bytes, std::memory_order_relaxed); }
@@ -128,7 +137,43 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     1,          // DrawPixel: the painters' estimate of a nanosecond (1.4 for 40 large boxes drawn)
     1,          // BlurPixel: a pixel through a pass, by its taps (1.1 for 40 boxes' soft shadows)
     50,         // Glyph: a character laid out (35-40 for a memo's lines; drawn text pays its drawing too)
+    0,          // Unpriced
 };
+
+// How much slower than an optimised build this one runs: the machine's
+// measure is held to the allowance times this, so that an instrumented build
+// refuses what an optimised one would, not every valid file past a second.
+#if defined(__SANITIZE_ADDRESS__)
+#define TESS_METER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESS_METER_SANITIZED 1
+#endif
+#endif
+#if defined(TESS_METER_SANITIZED)
+constexpr int64_t kBuildSlowdown = 30;
+// The sanitizer's quarantine and shadow hold memory the load has let go.
+constexpr int64_t kBuildMemoryExtra = int64_t(512) << 20;
+constexpr int64_t kBuildMemoryFactor = 2;
+#elif !defined(__OPTIMIZE__)
+constexpr int64_t kBuildSlowdown = 10;
+constexpr int64_t kBuildMemoryExtra = 0;
+constexpr int64_t kBuildMemoryFactor = 1;
+#else
+constexpr int64_t kBuildSlowdown = 1;
+constexpr int64_t kBuildMemoryExtra = 0;
+constexpr int64_t kBuildMemoryFactor = 1;
+#endif
+// Priced work refuses a load only past this many budgets: the clock judges below.
+// An instrumented build keeps its prices as the judge, since its clock runs slow.
+constexpr int64_t kPricedMargin = kBuildSlowdown > 1 ? 1 : RDLoadPricedMargin;
+
+// The measure is read once this much wall time has passed since the last
+// reading (a thread's processor time cannot run faster than the wall clock),
+// or once this much priced work has been counted.
+constexpr int64_t kMeasureEveryNs = 2'000'000;
+// Counts between two looks at the wall clock.
+constexpr uint32_t kCallsPerClockLook = 32;
 
 // The meter of the load on this thread: a reader runs on one thread from start to end.
 struct TLoadMeter {
@@ -141,6 +186,17 @@ struct TLoadMeter {
     int64_t DrawnDelivered = 0;
     int64_t Consumed = 0;
     int Drawing = 0;
+    int64_t Later = 0; // priced work of later paints
+    // The machine's measure: where the load began, and what it has taken.
+    int64_t CpuStartNs = 0;
+    int64_t ResidentStart = 0;
+    int64_t ChildNs = 0;
+    int64_t MeasuredNs = 0;
+    int64_t MeasuredBytes = 0;
+    // When the measure is read next.
+    uint32_t Calls = 0;
+    int64_t NextMeasureWallNs = 0;
+    int64_t PricedSinceMeasure = 0;
 };
 thread_local TLoadMeter Meter;
 thread_local std::vector<TLoadMeter> SetAside;
@@ -151,31 +207,104 @@ bool Lifted() { return RDGetMaxImagePixels() <= 0; }
 
 int64_t Budget() {
     const int64_t pixels = std::max(Meter.Delivered, RDLoadHeldPixels());
-    return SaturatingAdd(SaturatingAdd(SaturatingAdd(RDLoadBaseBudget, SaturatingMul(Meter.Input, RDLoadBudgetPerByte)),
-                                       SaturatingMul(pixels, RDLoadBudgetPerPixel)),
-                         SaturatingMul(Meter.DrawnDelivered, RDLoadBudgetPerDrawnPixel));
+    return SaturatingAdd(
+        SaturatingAdd(SaturatingAdd(RDGetLoadBaseBudget(), SaturatingMul(Meter.Input, RDLoadBudgetPerByte)),
+                      SaturatingMul(pixels, RDLoadBudgetPerPixel)),
+        SaturatingMul(Meter.DrawnDelivered, RDLoadBudgetPerDrawnPixel));
+}
+
+int64_t TimeAllowance() { return SaturatingMul(Budget(), kBuildSlowdown); }
+
+int64_t MemoryAllowance() {
+    const int64_t pixels = std::max(Meter.Delivered, RDLoadHeldPixels());
+    const int64_t own = SaturatingAdd(
+        SaturatingAdd(SaturatingAdd(RDGetDataFloorBytes(), SaturatingMul(Meter.Input, RDLoadMemoryPerByte)),
+                      SaturatingMul(pixels, RDLoadMemoryPerPixel)),
+        SaturatingMul(Meter.DrawnDelivered, RDLoadMemoryPerPixel));
+    return SaturatingAdd(SaturatingMul(own, kBuildMemoryFactor), kBuildMemoryExtra);
 }
 
 void Trip(const char* Reason) {
     if (!Meter.Refusal) Meter.Refusal = Reason;
 }
 
+int64_t ClockNs(clockid_t Clock) {
+    timespec t{};
+    clock_gettime(Clock, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The process's resident memory, from the kernel's own count; 0 where it
+// cannot be read (no /proc), which leaves memory to the up-front rules.
+int64_t ResidentBytes() {
+    static const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    static const int64_t page = sysconf(_SC_PAGESIZE);
+    if (fd < 0) return 0;
+    char text[128];
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return 0;
+    text[n] = 0;
+    char* rest = nullptr;
+    std::strtoll(text, &rest, 10); // the first field is the whole address space
+    return int64_t(std::strtoll(rest, nullptr, 10)) * page;
+}
+
+// Reads the machine's measure and holds the load to its allowance.
+bool Measure() {
+    Meter.MeasuredNs = ClockNs(CLOCK_THREAD_CPUTIME_ID) - Meter.CpuStartNs + Meter.ChildNs;
+    const int64_t resident = ResidentBytes();
+    if (resident > 0) Meter.MeasuredBytes = std::max(Meter.MeasuredBytes, resident - Meter.ResidentStart);
+    if (Meter.MeasuredNs > TimeAllowance()) {
+        Trip("the load's processor time passed what its file and its pictures allow");
+        return false;
+    }
+    if (Meter.MeasuredBytes > MemoryAllowance()) {
+        Trip("the load's memory passed what its file and its pictures allow");
+        return false;
+    }
+    return true;
+}
+
+// A checkpoint: the measure is read when enough wall time or priced work has
+// passed since the last reading. Cheap between readings: a count, and now and
+// then the wall clock (no system call).
+bool Checkpoint(int64_t Priced) {
+    Meter.PricedSinceMeasure = SaturatingAdd(Meter.PricedSinceMeasure, Priced);
+    if (Meter.PricedSinceMeasure < kMeasureEveryNs) {
+        if (++Meter.Calls < kCallsPerClockLook) return true;
+        Meter.Calls = 0;
+        if (ClockNs(CLOCK_MONOTONIC) < Meter.NextMeasureWallNs) return true;
+    }
+    Meter.Calls = 0;
+    Meter.PricedSinceMeasure = 0;
+    Meter.NextMeasureWallNs = ClockNs(CLOCK_MONOTONIC) + kMeasureEveryNs;
+    return Measure();
+}
+
 // Counts the work; false once the meter has tripped.
 bool Count(TRDLoadWork Kind, int64_t Units) {
     if (!Meter.Open) return true;
     if (Meter.Refusal) return false;
-    if (Units <= 0 || Lifted()) return true;
+    if (Lifted()) return true;
+    if (Units <= 0) return Checkpoint(0);
     const int64_t priced = SaturatingMul(Units, kPrice[size_t(Kind)]);
     Meter.Work = SaturatingAdd(Meter.Work, priced);
     Meter.Kinds[size_t(Kind)] = SaturatingAdd(Meter.Kinds[size_t(Kind)], priced);
-    if (Meter.Work <= Budget()) return true;
-    Trip("the load's work passed what its file and its pictures allow");
-    return false;
+    if (Meter.Work / kPricedMargin > Budget()) {
+        Trip("the load's work passed what its file and its pictures allow");
+        return false;
+    }
+    return Checkpoint(priced);
 }
 
 } // namespace
 
-void RDLoadMeterOpen() noexcept { Meter = TLoadMeter{.Open = true}; }
+void RDLoadMeterOpen() noexcept {
+    Meter = TLoadMeter{.Open = true};
+    Meter.CpuStartNs = ClockNs(CLOCK_THREAD_CPUTIME_ID);
+    Meter.ResidentStart = ResidentBytes();
+    Meter.NextMeasureWallNs = ClockNs(CLOCK_MONOTONIC) + kMeasureEveryNs;
+}
 void RDLoadMeterClose() noexcept { Meter = TLoadMeter{}; }
 
 void RDLoadMeterSetAside() {
@@ -252,11 +381,42 @@ int64_t RDLoadWorkBudget() noexcept { return Meter.Open ? Budget() : 0; }
 int64_t RDLoadWorkOf(TRDLoadWork Kind) noexcept { return Meter.Kinds[size_t(Kind)]; }
 int64_t RDLoadPrice(TRDLoadWork Kind) noexcept { return kPrice[size_t(Kind)]; }
 
+void RDLoadCheckpoint() {
+    if (!Count(TRDLoadWork::Unpriced, 0)) throw ERDLoadRefused(Meter.Refusal);
+}
+
+bool RDLoadCheckpointAllowed() noexcept { return Count(TRDLoadWork::Unpriced, 0); }
+
+bool RDLoadPayLater(TRDLoadWork Kind, int64_t Units) noexcept {
+    if (!Meter.Open) return true;
+    if (Meter.Refusal) return false;
+    if (Units <= 0 || Lifted()) return true;
+    Meter.Later = SaturatingAdd(Meter.Later, SaturatingMul(Units, kPrice[size_t(Kind)]));
+    if (Meter.Later <= Budget()) return true;
+    Trip("drawing what the load delivers would take longer than its file and its pictures allow");
+    return false;
+}
+
+int64_t RDLoadWorkLater() noexcept { return Meter.Later; }
+
+bool RDLoadChildSeconds(double Seconds) noexcept {
+    if (!Meter.Open) return true;
+    if (Meter.Refusal) return false;
+    if (Lifted()) return true;
+    Meter.ChildNs = SaturatingAdd(Meter.ChildNs, int64_t(std::clamp(Seconds, 0.0, 4.0e9) * 1e9));
+    return Measure();
+}
+
+int64_t RDLoadMeasuredNs() noexcept { return Meter.Open ? Meter.MeasuredNs : 0; }
+int64_t RDLoadMeasuredBytes() noexcept { return Meter.Open ? Meter.MeasuredBytes : 0; }
+int64_t RDLoadTimeAllowanceNs() noexcept { return Meter.Open ? TimeAllowance() : 0; }
+int64_t RDLoadMemoryAllowance() noexcept { return Meter.Open ? MemoryAllowance() : 0; }
+
 const char* RDLoadWorkName(TRDLoadWork Kind) noexcept {
     static const char* const names[] = {
         "read calls",      "bytes read",    "read-ahead",       "bytes parsed",   "bytes inflated", "pixels decoded",
         "pixels composed", "pixels copied", "pixels resampled", "records",        "memory",         "child processes",
-        "drawing calls",   "pixels filled", "pixels drawn",     "pixels blurred", "glyphs"};
+        "drawing calls",   "pixels filled", "pixels drawn",     "pixels blurred", "glyphs",        "unpriced work"};
     static_assert(std::size(names) == size_t(TRDLoadWork::Count));
     return names[size_t(Kind)];
 }

@@ -6,12 +6,21 @@
 // A load is a TRDLoadScope; the meter lives in its outermost scope, one per
 // thread, and counts nothing outside a scope.
 //
-// Work is counted where every reader passes: the buffered read stream's fills,
-// inflation, the pixel container's allocations, decoded, composed, resampled and
-// copied pixels, parsed records, child processes. Each unit is priced at its
-// measured cost, in nanoseconds of this library's decoders. The budget is a base
-// plus a price per byte of the file and per pixel the load delivers (the largest
-// picture it allocates, and what it holds); past it the load is refused.
+// The load's allowance is a floor every load may spend (about a second of
+// processor time, RDGetDataFloorBytes() of memory), plus the file's bytes and
+// the pixels the load delivers. Its last word is the machine's own measure: at
+// the meter's checkpoints (every count, allocation and RDLoadCheckpoint, read
+// often enough that no more than a few milliseconds of work pass between two)
+// the thread's processor time and the process's resident growth since the
+// load began are read, and past the allowance the load is refused.
+//
+// Work is also priced where every reader passes: the buffered read stream's
+// fills, inflation, the pixel container's allocations, decoded, composed,
+// resampled and copied pixels, parsed records, child processes. Each unit's
+// price is its measured cost, in nanoseconds of this library's decoders. Prices
+// refuse only what is certain to pass the allowance before it is done (priced
+// work several times over it, RDLoadPricedMargin); a load whose real cost is
+// within its allowance is never refused by its prices.
 //
 // A refusal trips the meter for the rest of the load: RDLoadWork raises
 // ERDLoadRefused then and at every later call, RDLoadWorkAllowed and
@@ -49,7 +58,7 @@ bool RDImageSizeAllowedAlone(int64_t Width, int64_t Height);
 // the file holds PresentBytes of coded data, and Expansion is the most units
 // one coded byte can give (uncompressed 1; PackBits 64, the BMP runs 128; LZW
 // 2730, 4096 a 12-bit code; deflate 1032; JPEG 8 blocks for Huffman, more for arithmetic coding;
-// fax 8 rows). MemoryBytes is what the picture costs (RDImageCost): one of at
+// fax 8 rows; the RD constants below name them). MemoryBytes is what the picture costs (RDImageCost): one of at
 // most RDGetDataFloorBytes() always passes, whatever its data (sprites on a wide GIF
 // screen, RLE escapes that skip most of a bitmap), since any file may cost that
 // much without harm. Above it, a file cut short still loads with its missing
@@ -57,7 +66,14 @@ bool RDImageSizeAllowedAlone(int64_t Width, int64_t Height);
 // image. Lifted with the limit. Within a load the floor is the load's: what it
 // already holds counts beside MemoryBytes.
 inline constexpr int64_t RDDataCoverageSlack = 2;
-inline constexpr int64_t RDDefaultDataFloorBytes = int64_t(64) << 20;
+// The memory floor every load may hold, whatever its data.
+inline constexpr int64_t RDDefaultDataFloorBytes = int64_t(256) << 20;
+// The most units one coded byte gives, codec by codec: the data rules judge at
+// these, so that every file this library writes reads back.
+inline constexpr int64_t RDExpansionStored = 1;
+inline constexpr int64_t RDExpansionPackBits = 64;
+inline constexpr int64_t RDExpansionDeflate = 1032; // bytes a byte: a 258-byte match in 2 bits
+inline constexpr int64_t RDExpansionLZW = 2730;     // bytes a byte: 4096 for a 12-bit code
 // Library-wide like the limit; the start-up puts the default back.
 int64_t RDGetDataFloorBytes();
 void RDSetDataFloorBytes(int64_t Bytes);
@@ -139,6 +155,7 @@ enum class TRDLoadWork : uint8_t {
     DrawPixel,     // a pixel an anti-aliased drawing touches: filled, stroked or blended
     BlurPixel,     // a pixel through one pass of a blur or shadow
     Glyph,         // a glyph shaped and placed
+    Unpriced,      // work no price covers: only the machine's measure judges it (tests)
     Count
 };
 
@@ -203,12 +220,47 @@ const char* RDLoadWorkName(TRDLoadWork Kind) noexcept;
 // A unit's price of Kind, in nanoseconds of processor time.
 int64_t RDLoadPrice(TRDLoadWork Kind) noexcept;
 
+// A checkpoint where no work is priced (a loop whose cost no price covers):
+// the machine's measure is read here as at every count. Raises ERDLoadRefused
+// once the load is refused; the second form answers false instead.
+void RDLoadCheckpoint();
+bool RDLoadCheckpointAllowed() noexcept;
+// Work a later paint of what the load delivers will do (a layer drawn at its
+// drawn size, a lens at its magnified area): no clock of the load can measure
+// it, so it is priced and judged against the allowance at once. False, and
+// the meter tripped, past it.
+bool RDLoadPayLater(TRDLoadWork Kind, int64_t Units) noexcept;
+int64_t RDLoadWorkLater() noexcept;
+// Seconds more of a child process's processor time, counted as the load's own
+// (a decoder run apart is judged as if it ran in the thread). False, and the
+// meter tripped, past the allowance.
+bool RDLoadChildSeconds(double Seconds) noexcept;
+// The machine's measure of the load under way, as last read (0 outside a
+// load): processor time in nanoseconds, the children's included, and memory
+// taken in bytes; and what the load may spend of each.
+int64_t RDLoadMeasuredNs() noexcept;
+int64_t RDLoadMeasuredBytes() noexcept;
+int64_t RDLoadTimeAllowanceNs() noexcept;
+int64_t RDLoadMemoryAllowance() noexcept;
+
 // The budget: a floor of about a second's work that every load may spend,
 // whatever its size, so that no cheap valid file is refused; past it, the
 // file's bytes and the pixels the load delivers pay, in the units of the work
-// prices (nanoseconds). Library-wide; a pixel limit of 0 or below lifts the
+// prices (nanoseconds). It is the allowance of processor time the machine's
+// measure is held to. Library-wide; a pixel limit of 0 or below lifts the
 // budget with it.
 inline constexpr int64_t RDLoadBaseBudget = 1'000'000'000;
+// The floor of work, library-wide like the limit (tests set it small); the
+// start-up puts the default back.
+int64_t RDGetLoadBaseBudget();
+void RDSetLoadBaseBudget(int64_t Ns);
+// Priced work refuses a load only this many times over its budget: the
+// prices are estimates, held within this factor of their cost by the price test.
+inline constexpr int64_t RDLoadPricedMargin = 3;
+// The memory allowance past the floor: twice the file's bytes, and a
+// delivered pixel's picture and one working copy of it.
+inline constexpr int64_t RDLoadMemoryPerByte = 2;
+inline constexpr int64_t RDLoadMemoryPerPixel = 8;
 inline constexpr int64_t RDLoadBudgetPerByte = 40;
 inline constexpr int64_t RDLoadBudgetPerPixel = 40;
 // A picture drawn (TRDLoadDrawing) is asked for, not declared by data: its
