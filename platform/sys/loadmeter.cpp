@@ -38,6 +38,7 @@ struct TLoadTally {
     int64_t Pixels = 0;
 };
 thread_local TLoadTally LoadTally;
+thread_local int Trusted = 0;
 
 int64_t SaturatingAdd(int64_t A, int64_t B) { return A > INT64_MAX - B ? INT64_MAX : A + B; }
 
@@ -46,7 +47,7 @@ int64_t SaturatingAdd(int64_t A, int64_t B) { return A > INT64_MAX - B ? INT64_M
 TRDLoadScope::TRDLoadScope() : FOuter(LoadTally.Depth++ == 0) {
     if (!FOuter) return;
     LoadTally.Bytes = LoadTally.Pixels = 0;
-    RDLoadMeterOpen();
+    if (Trusted == 0) RDLoadMeterOpen();
 }
 
 TRDLoadScope::~TRDLoadScope() {
@@ -73,6 +74,10 @@ TRDLoadAside::~TRDLoadAside() {
     LoadTally = TLoadTally{FDepth, FBytes, FPixels};
     RDLoadMeterPutBack();
 }
+
+TRDLoadTrusted::TRDLoadTrusted() { ++Trusted; }
+TRDLoadTrusted::~TRDLoadTrusted() { --Trusted; }
+bool RDLoadTrustedNow() noexcept { return Trusted > 0; }
 
 void RDLoadHold(int64_t MemoryBytes, int64_t Pixels) {
     if (LoadTally.Depth == 0) return;
@@ -107,7 +112,7 @@ int64_t RDImageCost(int64_t Width, int64_t Height, int BitsPerPixel) {
 }
 
 bool RDImageDataAllowed(int64_t Units, int64_t PresentBytes, int64_t Expansion, int64_t MemoryBytes) {
-    if (RDGetMaxImagePixels() <= 0) return true;
+    if (RDGetMaxImagePixels() <= 0 || Trusted > 0) return true;
     if (SaturatingAdd(std::max<int64_t>(MemoryBytes, 0), RDLoadHeldBytes()) <= RDGetDataFloorBytes()) return true;
     // Doubles: a declared size and a file size times a bound may pass 2^63.
     const double most = double(std::max<int64_t>(PresentBytes, 0)) * double(std::max<int64_t>(Expansion, 1));

@@ -124,6 +124,22 @@ private:
     int FDepth;
     int64_t FBytes, FPixels;
 };
+// The library's own state read back (undo and redo entries, objects put back
+// after a refused load) is not a hostile file: it is restored whole. Within
+// this scope the load under way is set aside (as TRDLoadAside), no load scope
+// opens a meter and no data rule refuses; the pixel limit still holds.
+class TRDLoadTrusted {
+public:
+    TRDLoadTrusted();
+    ~TRDLoadTrusted();
+    TRDLoadTrusted(const TRDLoadTrusted&) = delete;
+    TRDLoadTrusted& operator=(const TRDLoadTrusted&) = delete;
+
+private:
+    TRDLoadAside FAside;
+};
+// Whether this thread is within a TRDLoadTrusted scope.
+bool RDLoadTrustedNow() noexcept;
 // Counts a picture the load keeps, by what it costs (RDImageCost) and its
 // pixels; nothing outside a scope.
 void RDLoadHold(int64_t MemoryBytes, int64_t Pixels);
