@@ -88,6 +88,7 @@ BENCHMARK(BM_LoadMeterTiffLzw24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 // test's), its measured nanoseconds a unit beside its price.
 void BM_LoadMeterPrices(benchmark::State& State) {
     static test::PriceLoads loads;
+    if (size_t(State.range(0)) >= loads.Loads().size()) return State.SkipWithError("no load for this kind");
     const test::PriceLoad& load = loads.Loads()[size_t(State.range(0))];
     State.SetLabel(std::string(RDLoadWorkName(load.Kind)) + ": " + load.Name);
     test::PriceReading best;

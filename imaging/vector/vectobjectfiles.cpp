@@ -90,7 +90,9 @@ bool DrawingAffordable(int64_t Width, int64_t Height, const TRDVectCover& Cover)
     const int64_t pixels = Width * Height;
     const double ns = double(pixels) * 2 * double(RDLoadPrice(TRDLoadWork::CopyPixel)) + double(Cover.Pixels) * 0.1 +
                       double(Cover.BlurUnits) * double(RDLoadPrice(TRDLoadWork::BlurPixel));
-    if (double(RDLoadWorkDone()) + ns <= double(budget) + double(pixels) * double(RDLoadBudgetPerPixel)) return true;
+    // An estimate refuses only what is certain to pass: the clock judges the rest as it runs.
+    const double allowance = double(budget) + double(pixels) * double(RDLoadBudgetPerPixel);
+    if (double(RDLoadWorkDone()) + ns <= allowance * RDLoadPricedMargin) return true;
     RDLoadWorkAllowed(TRDLoadWork::BlurPixel, std::max<int64_t>(Cover.BlurUnits, 1));
     RDLoadWorkAllowed(TRDLoadWork::CopyPixel, 2 * pixels);
     return RDLoadWorkAllowed(TRDLoadWork::DrawPixel, Cover.Pixels / 10 / RDLoadPrice(TRDLoadWork::DrawPixel) + 1);

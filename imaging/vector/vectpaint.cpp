@@ -82,7 +82,8 @@ bool Affordable(const TRect& Ready, double Radius) {
     const double ns =
         double(pixels) * double(3 * RDLoadPrice(TRDLoadWork::CopyPixel) + RDLoadPrice(TRDLoadWork::ComposePixel)) +
         double(blur) * double(RDLoadPrice(TRDLoadWork::BlurPixel));
-    if (double(RDLoadWorkDone()) + ns <= double(budget)) return true;
+    // An estimate refuses only what is certain to pass: the clock judges the rest as it runs.
+    if (double(RDLoadWorkDone()) + ns <= double(budget) * RDLoadPricedMargin) return true;
     RDLoadWorkAllowed(TRDLoadWork::CopyPixel, 3 * pixels);
     RDLoadWorkAllowed(TRDLoadWork::ComposePixel, pixels);
     RDLoadWorkAllowed(TRDLoadWork::BlurPixel, blur);

@@ -177,8 +177,10 @@ constexpr int64_t kPricedMargin = kBuildSlowdown > 1 ? 1 : RDLoadPricedMargin;
 // reading (a thread's processor time cannot run faster than the wall clock),
 // or once this much priced work has been counted.
 constexpr int64_t kMeasureEveryNs = 2'000'000;
-// Counts between two looks at the wall clock.
-constexpr uint32_t kCallsPerClockLook = 32;
+// The wall clock is looked at every so many counts, as many as keep a look
+// between a sixteenth and a quarter of that apart: counts come every few
+// nanoseconds in one loop and every millisecond in another.
+constexpr uint32_t kMostCallsPerLook = 1024;
 
 // The meter of the load on this thread: a reader runs on one thread from start to end.
 struct TLoadMeter {
@@ -198,8 +200,10 @@ struct TLoadMeter {
     int64_t ChildNs = 0;
     int64_t MeasuredNs = 0;
     int64_t MeasuredBytes = 0;
-    // When the measure is read next.
+    // When the clock is looked at and the measure read next.
     uint32_t Calls = 0;
+    uint32_t CallsPerLook = 1;
+    int64_t LastLookWallNs = 0;
     int64_t NextMeasureWallNs = 0;
     int64_t PricedSinceMeasure = 0;
 };
@@ -276,13 +280,20 @@ bool Measure() {
 bool Checkpoint(int64_t Priced) {
     Meter.PricedSinceMeasure = SaturatingAdd(Meter.PricedSinceMeasure, Priced);
     if (Meter.PricedSinceMeasure < kMeasureEveryNs) {
-        if (++Meter.Calls < kCallsPerClockLook) return true;
+        if (++Meter.Calls < Meter.CallsPerLook) return true;
         Meter.Calls = 0;
-        if (ClockNs(CLOCK_MONOTONIC) < Meter.NextMeasureWallNs) return true;
+        const int64_t now = ClockNs(CLOCK_MONOTONIC), since = now - Meter.LastLookWallNs;
+        Meter.LastLookWallNs = now;
+        if (since < kMeasureEveryNs / 16)
+            Meter.CallsPerLook = std::min(Meter.CallsPerLook * 2, kMostCallsPerLook);
+        else if (since > kMeasureEveryNs / 4)
+            Meter.CallsPerLook = std::max<uint32_t>(Meter.CallsPerLook / 2, 1);
+        if (now < Meter.NextMeasureWallNs) return true;
     }
     Meter.Calls = 0;
     Meter.PricedSinceMeasure = 0;
-    Meter.NextMeasureWallNs = ClockNs(CLOCK_MONOTONIC) + kMeasureEveryNs;
+    Meter.LastLookWallNs = ClockNs(CLOCK_MONOTONIC);
+    Meter.NextMeasureWallNs = Meter.LastLookWallNs + kMeasureEveryNs;
     return Measure();
 }
 
@@ -295,7 +306,7 @@ bool Count(TRDLoadWork Kind, int64_t Units) {
     const int64_t priced = SaturatingMul(Units, kPrice[size_t(Kind)]);
     Meter.Work = SaturatingAdd(Meter.Work, priced);
     Meter.Kinds[size_t(Kind)] = SaturatingAdd(Meter.Kinds[size_t(Kind)], priced);
-    if (Meter.Work / kPricedMargin > Budget()) {
+    if (Meter.Work > SaturatingMul(Budget(), kPricedMargin)) {
         Trip("the load's work passed what its file and its pictures allow");
         return false;
     }
@@ -308,7 +319,8 @@ void RDLoadMeterOpen() noexcept {
     Meter = TLoadMeter{.Open = true};
     Meter.CpuStartNs = ClockNs(CLOCK_THREAD_CPUTIME_ID);
     Meter.ResidentStart = ResidentBytes();
-    Meter.NextMeasureWallNs = ClockNs(CLOCK_MONOTONIC) + kMeasureEveryNs;
+    Meter.LastLookWallNs = ClockNs(CLOCK_MONOTONIC);
+    Meter.NextMeasureWallNs = Meter.LastLookWallNs + kMeasureEveryNs;
 }
 void RDLoadMeterClose() noexcept { Meter = TLoadMeter{}; }
 

@@ -6,10 +6,14 @@
 #include "platform/wic/jxrcodec.h"
 
 #include "platform/sys/lazylib.h"
+#include "platform/sys/loadmeter.h"
 #include "platform/sys/stream.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -151,6 +156,66 @@ TJxrPixelFormat FormatOf(const TJxrApi& Api, const PKPixelFormatGUID& Guid) {
 
 enum class TChildEnd { Succeeded, Failed, Crashed, NotStarted };
 
+double Seconds(const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) * 1e-6; }
+
+// A running child's processor time so far, user and system, from the kernel's
+// count; 0 where it cannot be read.
+double ChildSeconds(pid_t Child) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(Child));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[1024];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    text[n] = 0;
+    // The name in parentheses may hold anything: the fields count from its end.
+    const char* at = std::strrchr(text, ')');
+    if (!at) return 0;
+    unsigned long long utime = 0, stime = 0;
+    if (std::sscanf(at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return 0;
+    static const long ticks = sysconf(_SC_CLK_TCK);
+    return ticks > 0 ? double(utime + stime) / double(ticks) : 0;
+}
+
+// Waits for a child decoder, its processor time counted as the load's own as
+// it runs, so that the load's allowance holds it as it holds the thread: past
+// the allowance the child is ended, and the wait says so (false). Status is
+// the child's end, as waitpid gives it.
+bool AwaitChild(pid_t Child, int& Status) {
+    // A descriptor of the child wakes the wait when it ends; without one (an
+    // old kernel) the wait looks every few milliseconds.
+    const int fd = int(syscall(SYS_pidfd_open, Child, 0));
+    double counted = 0;
+    bool within = true;
+    for (;;) {
+        rusage usage{};
+        const pid_t ended = wait4(Child, &Status, within ? WNOHANG : 0, &usage);
+        if (ended == Child) {
+            const double total = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+            if (within) within = RDLoadChildSeconds(total - counted);
+            break;
+        }
+        if (ended < 0 && errno != EINTR) break;
+        if (ended != 0 || !within) continue;
+        const double total = ChildSeconds(Child);
+        if (total > counted) {
+            within = RDLoadChildSeconds(total - counted);
+            counted = total;
+            if (!within) kill(Child, SIGKILL);
+            continue;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (fd >= 0)
+            poll(&p, 1, 5);
+        else
+            usleep(2000);
+    }
+    if (fd >= 0) close(fd);
+    return within;
+}
+
 // A child that crashes just ends: the handlers the program set for its own
 // crashes (reports, dumps) would report the parent's, which runs on.
 // A child that loops on damaged data is ended by its processor-time limit,
@@ -174,8 +239,7 @@ TChildEnd RunInChild(Step&& S) {
     }
     if (child < 0) return TChildEnd::NotStarted;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (!AwaitChild(child, status)) return TChildEnd::Failed;
     if (!WIFEXITED(status)) return TChildEnd::Crashed;
     return WEXITSTATUS(status) == 0 ? TChildEnd::Succeeded : TChildEnd::Failed;
 }
@@ -390,11 +454,13 @@ bool TJxrDecoder::Decode(TJxrPixelFormat Target, uint8_t* Buffer, int64_t Stride
     int status = 0;
     bool ok = false;
     if (child > 0) {
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const bool within = AwaitChild(child, status);
+        const int code = within && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         ok = code == kExitDirect || code == kExitShared;
-        Error = ok ? nullptr : WIFSIGNALED(status) ? "HD Photo data damaged" : "HD Photo data not decoded";
+        Error = ok               ? nullptr
+                : !within        ? RDLoadRefusal()
+                : WIFSIGNALED(status) ? "HD Photo data damaged"
+                                 : "HD Photo data not decoded";
         if (code == kExitShared) std::memcpy(Buffer, shared, bytes);
     } else {
         Error = "HD Photo decoder process not started";

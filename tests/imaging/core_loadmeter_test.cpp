@@ -6,11 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tess {
 namespace {
+
+// The margin of the prices over the budget in this build: an instrumented
+// build, whose clock runs slow and is allowed to match, keeps its prices as the judge.
+int64_t PricedMargin() {
+    TRDLoadScope load;
+    return RDLoadTimeAllowanceNs() > RDLoadWorkBudget() ? 1 : RDLoadPricedMargin;
+}
 
 // Work past the budget refuses the load, and the refusal holds for the rest of it.
 TEST(LoadMeter, WorkPastTheBudgetRefusesTheRestOfTheLoad) {
@@ -21,7 +30,8 @@ TEST(LoadMeter, WorkPastTheBudgetRefusesTheRestOfTheLoad) {
         RDLoadInput(1000);
         const int64_t budget = RDLoadWorkBudget();
         EXPECT_EQ(budget, RDLoadBaseBudget + 1000 * RDLoadBudgetPerByte);
-        EXPECT_NO_THROW(RDLoadWork(TRDLoadWork::ReadByte, budget)); // a unit priced at 1
+        // Prices refuse only what is certain to pass the allowance: a margin over it.
+        EXPECT_NO_THROW(RDLoadWork(TRDLoadWork::ReadByte, budget * PricedMargin())); // priced at 1
         EXPECT_FALSE(RDLoadWorkAllowed(TRDLoadWork::ReadByte, 1));
         EXPECT_TRUE(RDLoadRefused());
         EXPECT_NE(std::string(RDLoadRefusal()), "");
@@ -167,6 +177,99 @@ TEST(LoadMeter, TheRunnerFailsARefusedLoadWhateverTheReaderDid) {
         EXPECT_EQ(reason, RDLoadRefusal());
         EXPECT_TRUE(bitmap.IsEmpty()); // the half-read picture is not handed out
     }
+}
+
+// Real work (a hash of a buffer) that no price covers.
+uint64_t Churn(std::vector<uint64_t>& Buffer) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint64_t& v : Buffer) h = (h ^ (v += h)) * 1099511628211ull;
+    return h;
+}
+
+// The machine's measure has the last word: work no price covers is refused by
+// the thread's processor time past the allowance, with that reason, and the
+// meter's priced work stays nothing.
+TEST(LoadMeter, TheClockRefusesUnpricedWorkPastTheAllowance) {
+    const int64_t base = RDGetLoadBaseBudget();
+    RDSetLoadBaseBudget(20'000'000); // 20 ms of a small allowance
+    std::vector<uint64_t> buffer(4096, 1);
+    uint64_t sink = 0;
+    {
+        TRDLoadScope load;
+        const int64_t allowance = RDLoadTimeAllowanceNs();
+        EXPECT_EQ(allowance % 20'000'000, 0); // an instrumented build's clock runs slow
+        while (RDLoadWorkAllowed(TRDLoadWork::Unpriced, 1)) sink += Churn(buffer);
+        EXPECT_STREQ(RDLoadRefusal(), "the load's processor time passed what its file and its pictures allow");
+        EXPECT_EQ(RDLoadWorkDone(), 0);
+        EXPECT_GT(RDLoadMeasuredNs(), allowance);
+        // Read often: no more than a few milliseconds past the allowance.
+        EXPECT_LT(RDLoadMeasuredNs(), allowance + allowance / 2);
+        EXPECT_THROW(RDLoadCheckpoint(), ERDLoadRefused);
+    }
+    RDSetLoadBaseBudget(base);
+    EXPECT_NE(sink, 0u);
+}
+
+// Memory the load takes with no ask of the meter (a C library's own
+// allocations) is read from the process's resident growth and refused past
+// the allowance: the memory floor plus what the file and its pixels allow.
+TEST(LoadMeter, TheResidentGrowthRefusesMemoryPastTheAllowance) {
+    const int64_t floor = RDGetDataFloorBytes();
+    RDSetDataFloorBytes(16 << 20);
+    std::vector<std::unique_ptr<char[]>> taken;
+    {
+        TRDLoadScope load;
+        const int64_t allowance = RDLoadMemoryAllowance();
+        constexpr int64_t chunk = 1 << 20;
+        int64_t total = 0;
+        while (RDLoadCheckpointAllowed() && total <= 2 * allowance) {
+            taken.emplace_back(new char[chunk]);
+            std::memset(taken.back().get(), 1, chunk); // resident once touched
+            total += chunk;
+        }
+        EXPECT_STREQ(RDLoadRefusal(), "the load's memory passed what its file and its pictures allow");
+        EXPECT_GT(RDLoadMeasuredBytes(), allowance);
+        EXPECT_LT(total, allowance + allowance / 2);
+    }
+    RDSetDataFloorBytes(floor);
+}
+
+// A paint that a load makes possible is judged at the load, since no clock
+// of the load measures it: past the allowance the load is refused.
+TEST(LoadMeter, APaintPaidForAtTheLoadIsHeldToItsAllowance) {
+    TRDLoadScope load;
+    const int64_t budget = RDLoadWorkBudget();
+    EXPECT_TRUE(RDLoadPayLater(TRDLoadWork::DrawPixel, budget / 2));
+    EXPECT_EQ(RDLoadWorkLater(), budget / 2);
+    EXPECT_FALSE(RDLoadRefused());
+    EXPECT_FALSE(RDLoadPayLater(TRDLoadWork::DrawPixel, budget / 2 + 1));
+    EXPECT_TRUE(RDLoadRefused());
+}
+
+// A decoder run in a child process: its processor time counts as the load's own.
+TEST(LoadMeter, AChildsProcessorTimeCountsAsTheLoads) {
+    TRDLoadScope load;
+    const double allowance = double(RDLoadTimeAllowanceNs()) * 1e-9;
+    EXPECT_TRUE(RDLoadChildSeconds(allowance / 2));
+    EXPECT_GE(RDLoadMeasuredNs(), int64_t(allowance / 2 * 1e9));
+    EXPECT_FALSE(RDLoadChildSeconds(allowance / 2 + 0.01));
+    EXPECT_STREQ(RDLoadRefusal(), "the load's processor time passed what its file and its pictures allow");
+}
+
+// The library's own state read back is trusted: within the scope no meter
+// opens and no data rule refuses, and the load set aside comes back after.
+TEST(LoadMeter, TheLibrarysOwnStateIsReadWhole) {
+    TRDLoadScope load;
+    RDLoadInput(100);
+    {
+        TRDLoadTrusted own;
+        TRDLoadScope inner;
+        EXPECT_TRUE(RDLoadWorkAllowed(TRDLoadWork::Record, INT64_MAX));
+        EXPECT_TRUE(RDImageDataAllowed(1'000'000'000, 1, 1, int64_t(4) << 30));
+        EXPECT_FALSE(RDLoadRefused());
+    }
+    EXPECT_FALSE(RDImageDataAllowed(1'000'000'000, 1, 1, int64_t(4) << 30));
+    EXPECT_EQ(RDLoadWorkBudget(), RDLoadBaseBudget + 100 * RDLoadBudgetPerByte);
 }
 
 } // namespace

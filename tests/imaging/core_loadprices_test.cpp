@@ -68,8 +68,9 @@ TEST_F(LoadPrices, EachKindCostsWithinAFactorOfThreeOfItsPrice) {
     // The reference itself, in processor time (which a busy machine slows little).
     EXPECT_LE(scale, kFactor) << "the reference kind is priced too low";
     EXPECT_GE(scale, 1 / kFactor) << "the reference kind is priced too high";
-    // Every kind of work the meter counts has a load here.
+    // Every kind of work the meter prices has a load here.
     for (int k = 0; k < int(TRDLoadWork::Count); ++k) {
+        if (RDLoadPrice(TRDLoadWork(k)) == 0) continue; // judged by the clock alone
         bool covered = false;
         for (const Row& r : rows) covered = covered || r.Load->Kind == TRDLoadWork(k);
         EXPECT_TRUE(covered) << "no load measures " << RDLoadWorkName(TRDLoadWork(k));
