@@ -284,10 +284,8 @@ bool Checkpoint(int64_t Priced) {
         Meter.Calls = 0;
         const int64_t now = ClockNs(CLOCK_MONOTONIC), since = now - Meter.LastLookWallNs;
         Meter.LastLookWallNs = now;
-        if (since < kMeasureEveryNs / 16)
-            Meter.CallsPerLook = std::min(Meter.CallsPerLook * 2, kMostCallsPerLook);
-        else if (since > kMeasureEveryNs / 4)
-            Meter.CallsPerLook = std::max<uint32_t>(Meter.CallsPerLook / 2, 1);
+        if (since < kMeasureEveryNs / 16) Meter.CallsPerLook = std::min(Meter.CallsPerLook * 2, kMostCallsPerLook);
+        else if (since > kMeasureEveryNs / 4) Meter.CallsPerLook = std::max<uint32_t>(Meter.CallsPerLook / 2, 1);
         if (now < Meter.NextMeasureWallNs) return true;
     }
     Meter.Calls = 0;
@@ -433,7 +431,7 @@ const char* RDLoadWorkName(TRDLoadWork Kind) noexcept {
     static const char* const names[] = {
         "read calls",      "bytes read",    "read-ahead",       "bytes parsed",   "bytes inflated", "pixels decoded",
         "pixels composed", "pixels copied", "pixels resampled", "records",        "memory",         "child processes",
-        "drawing calls",   "pixels filled", "pixels drawn",     "pixels blurred", "glyphs",        "unpriced work"};
+        "drawing calls",   "pixels filled", "pixels drawn",     "pixels blurred", "glyphs",         "unpriced work"};
     static_assert(std::size(names) == size_t(TRDLoadWork::Count));
     return names[size_t(Kind)];
 }

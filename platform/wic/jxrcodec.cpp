@@ -207,10 +207,8 @@ bool AwaitChild(pid_t Child, int& Status) {
             continue;
         }
         pollfd p{fd, POLLIN, 0};
-        if (fd >= 0)
-            poll(&p, 1, 5);
-        else
-            usleep(2000);
+        if (fd >= 0) poll(&p, 1, 5);
+        else usleep(2000);
     }
     if (fd >= 0) close(fd);
     return within;
@@ -457,10 +455,10 @@ bool TJxrDecoder::Decode(TJxrPixelFormat Target, uint8_t* Buffer, int64_t Stride
         const bool within = AwaitChild(child, status);
         const int code = within && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         ok = code == kExitDirect || code == kExitShared;
-        Error = ok               ? nullptr
-                : !within        ? RDLoadRefusal()
+        Error = ok                    ? nullptr
+                : !within             ? RDLoadRefusal()
                 : WIFSIGNALED(status) ? "HD Photo data damaged"
-                                 : "HD Photo data not decoded";
+                                      : "HD Photo data not decoded";
         if (code == kExitShared) std::memcpy(Buffer, shared, bytes);
     } else {
         Error = "HD Photo decoder process not started";

@@ -7,11 +7,13 @@
 #include "imaging/vector/rododuzvect.h"
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/support/drawingsamples.h"
+#include "tests/support/processfigures.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -20,7 +22,11 @@ namespace {
 
 namespace drawings = test::drawings;
 
-constexpr const char* kMeterRefusal = "the load's work passed what its file and its pictures allow";
+// The meter refuses by the work it prices or by the machine's own measure of time.
+bool MeterRefused(const std::string& Reason) {
+    return Reason == "the load's work passed what its file and its pictures allow" ||
+           Reason == "the load's processor time passed what its file and its pictures allow";
+}
 
 std::wstring Wide(const std::string& S) { return std::wstring(S.begin(), S.end()); }
 
@@ -81,13 +87,13 @@ TEST_F(PaintMeterTest, DrawingsThatAskForMoreAreRefusedWhileTheyDraw) {
             TRododUzIO io(nullptr);
             io.LoadFromFile(Wide(file));
             EXPECT_TRUE(io.Aborting);
-            EXPECT_EQ(io.GetObjectsFailReason(), kMeterRefusal);
+            EXPECT_TRUE(MeterRefused(io.GetObjectsFailReason())) << io.GetObjectsFailReason();
         }
         TRododUzVect* v = PlaceVect(30, 20, double(0x00FF00));
         v->AddObjectRecord(drawings::Covering(vokBox, 5));
         v->GetIO()->LoadFromFile(Wide(file));
         EXPECT_TRUE(v->GetIO()->Aborting);
-        EXPECT_EQ(v->GetIO()->GetObjectsFailReason(), kMeterRefusal);
+        EXPECT_TRUE(MeterRefused(v->GetIO()->GetObjectsFailReason())) << v->GetIO()->GetObjectsFailReason();
         EXPECT_EQ(v->GetObjectsCount(), 1) << "the view's objects stay";
     }
 }
@@ -109,6 +115,39 @@ TEST_F(PaintMeterTest, ARefusedLoadDrawsNothingMore) {
     v->DrawObjectsToBitmap(&picture, true, kVectAll);
     EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(picture), before));
     EXPECT_STREQ(RDLoadRefusal(), "planted");
+}
+
+// A thousand boxes with soft shadows (18 KB), as a user draws them: their
+// priced estimate is past a load's floor, their real cost within it, so they
+// load into a view within the bounds of a load.
+TEST_F(PaintMeterTest, AThousandShadowedBoxesLoadIntoAView) {
+    const std::string file = Write({"shadowed-boxes-1000.rdv", drawings::ObjectsFile(drawings::ShadowedBoxes(1000))});
+    TRododUzVect* v = PlaceVect(600, 500, double(0xFFFFFF));
+    struct Outcome {
+        bool Reported, Loaded;
+        int Objects;
+        double Seconds;
+        int64_t PeakBytes;
+        char Reason[200];
+    };
+    const Outcome r = test::RunInChild<Outcome>([&] {
+        Outcome o{};
+        test::ResetPeak();
+        const int64_t before = test::StatusBytes("VmRSS");
+        const double start = test::ProcessSeconds();
+        v->GetIO()->LoadFromFile(Wide(file));
+        o.Seconds = test::ProcessSeconds() - start;
+        o.PeakBytes = test::StatusBytes("VmHWM") - before;
+        o.Loaded = !v->GetIO()->Aborting;
+        o.Objects = v->GetObjectsCount();
+        std::snprintf(o.Reason, sizeof o.Reason, "%s", v->GetIO()->GetObjectsFailReason().c_str());
+        o.Reported = true;
+        return o;
+    });
+    ASSERT_TRUE(r.Reported);
+    EXPECT_TRUE(r.Loaded) << r.Reason << " after " << r.Seconds << " s";
+    EXPECT_EQ(r.Objects, 1000);
+    if (test::kOptimised) EXPECT_LT(r.PeakBytes, int64_t(300) << 20);
 }
 
 // What one object's drawing charges of Kind, in units (not priced).
