@@ -69,9 +69,7 @@ bool FromBitmap(TRDBitmap& Bmp, TDecoded& Out) {
                 c = (uint32_t(p.R) << 16) | (uint32_t(p.G) << 8) | p.B;
                 break;
             }
-            case rd24RGB:
-                c = (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
-                break;
+            case rd24RGB: c = (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x]; break;
             default: c = (uint32_t(row[4 * x + 2]) << 16) | (uint32_t(row[4 * x + 1]) << 8) | row[4 * x]; break;
             }
             out[x] = c | 0xFF000000u;
@@ -81,10 +79,10 @@ bool FromBitmap(TRDBitmap& Bmp, TDecoded& Out) {
             for (int x = 0; x < w; ++x) out[x] = (out[x] & 0xFFFFFF) | (uint32_t(a[x]) << 24);
         }
     }
-    Out.Format = alpha               ? PixelFormat32bppARGB
-                 : source == rd8p    ? PixelFormat8bppIndexed
-                 : source == rd1g    ? PixelFormat1bppIndexed
-                                     : PixelFormat24bppRGB;
+    Out.Format = alpha            ? PixelFormat32bppARGB
+                 : source == rd8p ? PixelFormat8bppIndexed
+                 : source == rd1g ? PixelFormat1bppIndexed
+                                  : PixelFormat24bppRGB;
     return true;
 }
 
@@ -138,9 +136,9 @@ bool DrawMetafile(TStream& Stream, GpImageFormat Kind, TDecoded& Out) {
         const uint8_t* bits = cover.data() + size_t(y) * size_t(coverStride);
         uint32_t* out = Out.Row(y);
         for (int x = 0; x < int(w); ++x)
-            out[x] = bits[x >> 3] & (0x80 >> (x & 7)) ? 0xFF000000u | (uint32_t(row[3 * x + 2]) << 16) |
-                                                            (uint32_t(row[3 * x + 1]) << 8) | row[3 * x]
-                                                      : 0;
+            out[x] = bits[x >> 3] & (0x80 >> (x & 7))
+                         ? 0xFF000000u | (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x]
+                         : 0;
     }
     Out.Format = PixelFormat32bppARGB;
     Out.Kind = Kind;

@@ -19,9 +19,9 @@ uint32_t Le32(const uint8_t* P) { return P[0] | (P[1] << 8) | (P[2] << 16) | (ui
 
 // The part of a GIF frame that shows: its rows and columns on the screen.
 struct TFrameWindow {
-    int Width = 0, Height = 0; // the frame as declared
-    int Left = 0;              // its place on the screen
-    int ShownWidth = 0;        // columns within the screen, from the frame's left
+    int Width = 0, Height = 0;  // the frame as declared
+    int Left = 0;               // its place on the screen
+    int ShownWidth = 0;         // columns within the screen, from the frame's left
     std::vector<int> ScreenRow; // for each row of data, in coded order: its screen row, or -1 off the screen
     int64_t ShownRows = 0;      // rows of data that land on the screen
 };

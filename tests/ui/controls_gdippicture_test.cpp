@@ -377,6 +377,9 @@ TEST_F(GdipPicture, AGifFrameIsDecodedOnlyWhereItsScreenShowsIt) {
     } files[] = {
         {"20000 x 20000 in 150 KB", bombs::GifOfFrames(1, 1, {{20000, 20000, bombs::GifLzwOfMostPixels(150000)}}),
          true},
+        // One column shown on every row: each row's codes are stepped over but one.
+        {"20000 x 20000 in 1.6 MB over a 1 x 20000 screen",
+         bombs::GifOfFrames(1, 20000, {{20000, 20000, bombs::GifLzwOfMostPixels(1600000)}}), true},
         {"65535 x 65535 in 1.6 MB", bombs::GifOfFrames(1, 1, {{65535, 65535, bombs::GifLzwOfMostPixels(1600000)}}),
          false},
     };
@@ -393,7 +396,9 @@ TEST_F(GdipPicture, AGifFrameIsDecodedOnlyWhereItsScreenShowsIt) {
             SCOPED_TRACE(std::string(f.Name) + " in " + k.Name);
             const PictureLoad r = LoadPictureInChild(k.Make, f.Bytes);
             ASSERT_TRUE(r.Reported);
-            if (f.Loads) EXPECT_EQ(r.Width, 1);
+            if (f.Loads) {
+                EXPECT_EQ(r.Width, 1);
+            }
             std::printf("[ bounds   ] %s in %s: %s in %.3g s, %lld MB\n", f.Name, k.Name,
                         r.Empty ? "refused" : "loaded", r.Seconds, (long long)(r.PeakBytes >> 20));
             if (!kOptimised) continue;
@@ -435,7 +440,9 @@ TEST_F(GdipPicture, AJpegHeaderOfManySegmentsIsReadThroughABuffer) {
     EXPECT_EQ(r.W, 200);
     EXPECT_EQ(r.H, 100);
     std::printf("[ bounds   ] 6.4 MB of empty JPEG segments: size read in %.3g s\n", r.Seconds);
-    if (kOptimised) EXPECT_LT(r.Seconds, 1.5 * (1.0 + 40e-9 * 6.4e6) / 2);
+    if (kOptimised) {
+        EXPECT_LT(r.Seconds, 1.5 * (1.0 + 40e-9 * 6.4e6) / 2);
+    }
 }
 
 } // namespace
