@@ -1,7 +1,8 @@
 #pragma once
 // A stand-in for the system picture loader: decodes an image held in a stream
-// (BMP natively; PNG and JPEG, and later formats, through the GDI+ decoder the
-// image library installs) and renders it on a device context.
+// (BMP, GIF and icons natively; PNG, JPEG, TIFF and metafiles through the GDI+
+// decoder the image library installs; a metafile is drawn once at its own
+// size) and renders it on a device context.
 //
 // Sizes are in HIMETRIC units (0.01 mm): pixels x 2540 / 96. A load that
 // fails returns a failure code and no picture; an empty stream succeeds with

@@ -1,4 +1,5 @@
-// The GDI+ layer's own decoders for GIF (first frame) and icon files.
+// The GDI+ layer's own decoders for GIF (first frame, the part its screen
+// shows) and icon files.
 
 #include "platform/gdiplus/gdiplusprivate.h"
 #include "platform/sys/loadmeter.h"
@@ -16,52 +17,98 @@ constexpr int64_t kLzwMostPixelsPerByte = 4096 * 8 / 12;
 uint16_t Le16(const uint8_t* P) { return uint16_t(P[0] | (P[1] << 8)); }
 uint32_t Le32(const uint8_t* P) { return P[0] | (P[1] << 8) | (P[2] << 16) | (uint32_t(P[3]) << 24); }
 
-// Variable-length LZW codes of GIF image data into colour indexes; stops at
-// the end code, at the end of the data or when Out is full.
-void Lzw(const std::vector<uint8_t>& Data, int MinBits, std::vector<uint8_t>& Out) {
+// The part of a GIF frame that shows: its rows and columns on the screen.
+struct TFrameWindow {
+    int Width = 0, Height = 0;  // the frame as declared
+    int Left = 0;               // its place on the screen
+    int ShownWidth = 0;         // columns within the screen, from the frame's left
+    std::vector<int> ScreenRow; // for each row of data, in coded order: its screen row, or -1 off the screen
+    int64_t ShownRows = 0;      // rows of data that land on the screen
+};
+
+// Variable-length LZW codes of GIF image data into the shown part of a frame.
+// Each code's string length is known from its table entry, so a string that
+// lands wholly off the screen is stepped over without being spelt out: a
+// frame claiming far more than its screen costs its codes, not its claim.
+// Put(X, Y, Indexes, Count) receives each run of shown pixels. Stops at the end code, at the
+// end of the data, once the frame or its shown rows are complete, or (false)
+// when the load's meter refuses the work.
+template <class TPut>
+bool Lzw(const std::vector<uint8_t>& Data, int MinBits, const TFrameWindow& F, TPut&& Put) {
     const int clear = 1 << MinBits, end = clear + 1;
-    std::vector<uint16_t> prefix(4096);
-    std::vector<uint8_t> suffix(4096), stack;
-    stack.reserve(4096);
-    for (int i = 0; i < clear; ++i) prefix[size_t(i)] = 0xFFFF, suffix[size_t(i)] = uint8_t(i);
+    std::vector<uint16_t> prefix(4096), length(4096);
+    std::vector<uint8_t> suffix(4096), first(4096), spelt(4096);
+    for (int i = 0; i < clear; ++i) suffix[size_t(i)] = first[size_t(i)] = uint8_t(i), length[size_t(i)] = 1;
+    const int64_t total = int64_t(F.Width) * F.Height;
     int bits = MinBits + 1, next = end + 1, prev = -1;
     uint32_t acc = 0;
     int have = 0;
-    size_t pos = 0, outPos = 0;
-    uint8_t first = 0;
-    while (outPos < Out.size()) {
+    size_t pos = 0;
+    int64_t out = 0, shownRowsDone = 0, spelled = 0;
+    int sinceCheck = 0;
+    // Calls Shown(At, Count, X, Y) for each run of N pixels from Out that lands
+    // on the screen: At is the run's index in the string; false stops.
+    auto runs = [&](int64_t N, auto&& Shown) {
+        int64_t row = out / F.Width;
+        int x = int(out - row * F.Width);
+        for (int64_t k = 0; k < N; ++row) {
+            const int64_t seg = std::min<int64_t>(N - k, F.Width - x);
+            const int y = F.ScreenRow[size_t(row)];
+            if (y >= 0 && x < F.ShownWidth && !Shown(k, std::min<int64_t>(seg, F.ShownWidth - x), x, y)) return;
+            k += seg, x = 0;
+        }
+    };
+    // The shown pixels of Code's string, which starts at pixel Out.
+    auto emit = [&](int Code) {
+        const int64_t n = std::min<int64_t>(length[size_t(Code)], total - out);
+        bool any = false;
+        runs(n, [&](int64_t, int64_t, int, int) { return !(any = true); });
+        if (any) {
+            int cur = Code;
+            for (int k = length[size_t(Code)] - 1; k >= 0; --k, cur = prefix[size_t(cur)])
+                spelt[size_t(k)] = suffix[size_t(cur)];
+            spelled += n;
+            runs(n, [&](int64_t At, int64_t Count, int X, int Y) {
+                Put(F.Left + X, Y, &spelt[size_t(At)], int(Count));
+                return true;
+            });
+        }
+        for (int64_t row = out / F.Width; row < (out + n) / F.Width; ++row)
+            shownRowsDone += F.ScreenRow[size_t(row)] >= 0 ? 1 : 0;
+        out += n;
+    };
+    while (out < total && shownRowsDone < F.ShownRows) {
+        if (++sinceCheck == 4096) {
+            sinceCheck = 0;
+            if (!RDLoadWorkAllowed(TRDLoadWork::DecodePixel, spelled)) return false;
+            spelled = 0;
+        }
         while (have < bits && pos < Data.size()) acc |= uint32_t(Data[pos++]) << have, have += 8;
         if (have < bits) break;
-        int code = int(acc & ((1u << bits) - 1));
+        const int code = int(acc & ((1u << bits) - 1));
         acc >>= bits, have -= bits;
         if (code == clear) {
             bits = MinBits + 1, next = end + 1, prev = -1;
             continue;
         }
         if (code == end) break;
-        int cur = code;
-        stack.clear();
-        if (code >= next) {
-            if (prev < 0 || code > next) break; // damaged data
-            stack.push_back(first);
-            cur = prev;
-        }
-        while (cur >= 0 && cur < 4096 && prefix[size_t(cur)] != 0xFFFF && stack.size() < 4096) {
-            stack.push_back(suffix[size_t(cur)]);
-            cur = prefix[size_t(cur)];
-        }
-        if (cur < 0 || cur >= clear) break;
-        stack.push_back(suffix[size_t(cur)]);
-        first = stack.back();
-        for (auto it = stack.rbegin(); it != stack.rend() && outPos < Out.size(); ++it) Out[outPos++] = *it;
-        if (prev >= 0 && next < 4096) {
+        if (prev < 0) {
+            if (code >= clear) break; // damaged data: a clear is followed by a colour
+        } else if (code > next || (code == next && next == 4096)) {
+            break; // damaged data
+        } else if (next < 4096) {
+            // The new entry is the previous string and the first pixel of this one.
             prefix[size_t(next)] = uint16_t(prev);
-            suffix[size_t(next)] = first;
+            suffix[size_t(next)] = code < next ? first[size_t(code)] : first[size_t(prev)];
+            first[size_t(next)] = first[size_t(prev)];
+            length[size_t(next)] = uint16_t(length[size_t(prev)] + 1);
             ++next;
             if (next == (1 << bits) && bits < 12) ++bits;
         }
+        emit(code);
         prev = code;
     }
+    return RDLoadWorkAllowed(TRDLoadWork::DecodePixel, spelled);
 }
 
 } // namespace
@@ -113,40 +160,42 @@ GpImage* DecodeGif(const std::vector<uint8_t>& B) {
             }
             if (sw <= 0 || sh <= 0) sw = fx + fw, sh = fy + fh;
             if (sw <= 0 || sh <= 0 || fw <= 0 || fh <= 0) return nullptr;
-            // The frame and the screen are judged by what the data can fill
-            // before either is reserved: a few bytes claiming 20000 x 20000
-            // are no picture.
-            const int64_t framePixels = int64_t(fw) * fh, screenPixels = int64_t(sw) * sh;
-            if (!RDImageSizeAllowed(sw, sh) ||
-                !RDImageDataAllowed(framePixels, int64_t(data.size()), kLzwMostPixelsPerByte, framePixels) ||
-                !RDImageDataAllowed(screenPixels, int64_t(B.size()), kLzwMostPixelsPerByte, RDImageCost(sw, sh, 32)))
+            // The screen is judged by what the file can fill and the frame by
+            // the pixel limit; only the frame's part on the screen is decoded,
+            // so a few bytes claiming 20000 x 20000 over a small screen cost
+            // their codes, not their claim.
+            if (!RDImageSizeAllowed(sw, sh) || !RDImageSizeAllowedAlone(fw, fh) ||
+                !RDImageDataAllowed(int64_t(sw) * sh, int64_t(B.size()), kLzwMostPixelsPerByte,
+                                    RDImageCost(sw, sh, 32)))
                 return nullptr;
-            std::vector<uint8_t> idx(size_t(fw) * size_t(fh), 0);
-            Lzw(data, minBits, idx);
+            TFrameWindow frame;
+            frame.Width = fw, frame.Height = fh, frame.Left = fx;
+            frame.ShownWidth = std::clamp(sw - fx, 0, fw);
+            frame.ScreenRow.reserve(size_t(fh));
             // Interlaced rows come in four passes.
-            std::vector<int> rows;
+            auto addRow = [&](int Row) {
+                const int y = fy + Row < sh && frame.ShownWidth > 0 ? fy + Row : -1;
+                frame.ScreenRow.push_back(y);
+                frame.ShownRows += y >= 0 ? 1 : 0;
+            };
             if (flags & 0x40) {
-                for (int start : {0, 4, 2, 1})
-                    for (int y = start; y < fh; y += start == 0 ? 8 : start == 4 ? 8 : start == 2 ? 4 : 2)
-                        rows.push_back(y);
+                for (auto [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+                    for (int y = start; y < fh; y += step) addRow(y);
             } else {
-                for (int y = 0; y < fh; ++y) rows.push_back(y);
+                for (int y = 0; y < fh; ++y) addRow(y);
             }
             GpImage* img = NewImage(sw, sh);
             if (!img) return nullptr;
             img->Kind = ImageFormatGIF;
             img->Format = PixelFormat8bppIndexed;
-            for (size_t r = 0; r < rows.size(); ++r) {
-                int y = fy + rows[r];
-                if (y < 0 || y >= sh) continue;
-                uint32_t* dst = ImageRow(img, y);
-                for (int x = 0; x < fw; ++x) {
-                    int dx = fx + x;
-                    if (dx >= sw) break;
-                    int i = idx[r * size_t(fw) + size_t(x)];
-                    if (i == transparent || size_t(i) >= pal.size()) continue;
-                    dst[dx] = pal[size_t(i)];
-                }
+            const bool decoded = Lzw(data, minBits, frame, [&](int X, int Y, const uint8_t* I, int Count) {
+                uint32_t* dst = ImageRow(img, Y) + X;
+                for (int k = 0; k < Count; ++k)
+                    if (I[k] != transparent && I[k] < pal.size()) dst[k] = pal[I[k]];
+            });
+            if (!decoded) {
+                delete img;
+                return nullptr;
             }
             cairo_surface_mark_dirty(img->Surface);
             return img;

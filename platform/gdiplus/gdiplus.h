@@ -486,8 +486,11 @@ GpStatus GdipMeasureString(GpGraphics* Graphics, const wchar_t* Text, int Length
 
 // ---- Images ----------------------------------------------------------------
 
-// Decodes the whole stream from its start: BMP natively, other formats through
-// the registered decoder. UnknownImageFormat when nothing decodes it.
+// Decodes the whole stream from its start: BMP, GIF (its first frame) and
+// icons natively, other formats through the registered decoder. A decode is a
+// load of its own (or part of the load under way): bounded by the load meter,
+// OutOfMemory when the meter refused it, UnknownImageFormat when nothing
+// decodes it.
 GpStatus GdipLoadImageFromStream(TStream* Stream, GpImage** Image);
 GpStatus GdipLoadImageFromStreamICM(TStream* Stream, GpImage** Image);
 GpStatus GdipCreateBitmapFromStream(TStream* Stream, GpBitmap** Bitmap);

@@ -37,6 +37,9 @@ namespace gdip {
 GpImage* NewImage(int W, int H) {
     // A header's claim beyond a gigabyte of pixels is refused rather than allocated.
     if (W <= 0 || H <= 0 || int64_t(W) * H > (int64_t(1) << 28)) return nullptr;
+    // Within a load the picture is its memory and what it delivers.
+    if (!RDLoadMemoryAllowed(int64_t(W) * H * 4)) return nullptr;
+    RDLoadDeliver(int64_t(W) * H);
     auto* img = new GpImage;
     img->Width = W, img->Height = H;
     img->Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
@@ -114,6 +117,10 @@ GpImage* gdip::DecodeBmp(const std::vector<uint8_t>& B, bool Alpha32) {
     img->Kind = ImageFormatBMP;
     bool alpha = false;
     for (int y = 0; y < h; ++y) {
+        if (!RDLoadWorkAllowed(TRDLoadWork::DecodePixel, w)) {
+            delete img;
+            return nullptr;
+        }
         const uint8_t* src = &B[off + stride * size_t(topDown ? y : h - 1 - y)];
         uint32_t* dst = Row(img, y);
         for (int x = 0; x < w; ++x) {
@@ -166,11 +173,16 @@ GpImage* gdip::DecodeWithHook(const std::vector<uint8_t>& Bytes) {
     uint32_t* px = nullptr;
     if (!dec->Decode(Bytes.data(), Bytes.size(), &w, &h, &fmt, &kind, &px) || !px) return nullptr;
     GpImage* img = w > 0 && h > 0 ? NewImage(w, h) : nullptr;
-    if (img) {
-        for (int y = 0; y < h; ++y) {
-            uint32_t* d = Row(img, y);
-            for (int x = 0; x < w; ++x) d[x] = Premultiply(px[size_t(y) * size_t(w) + size_t(x)]);
+    for (int y = 0; img && y < h; ++y) {
+        if (!RDLoadWorkAllowed(TRDLoadWork::CopyPixel, w)) {
+            delete img;
+            img = nullptr;
+            break;
         }
+        uint32_t* d = Row(img, y);
+        for (int x = 0; x < w; ++x) d[x] = Premultiply(px[size_t(y) * size_t(w) + size_t(x)]);
+    }
+    if (img) {
         cairo_surface_mark_dirty(img->Surface);
         img->Format = fmt;
         img->Kind = kind;
@@ -194,11 +206,24 @@ GpStatus Load(TStream* Stream, GpImage** Image) {
     } catch (const std::exception&) {
         return Win32Error;
     }
-    GpImage* img = gdip::DecodeBmp(bytes, false);
-    if (!img) img = gdip::DecodeGif(bytes);
-    if (!img) img = gdip::DecodeIcon(bytes);
-    if (!img) img = gdip::DecodeWithHook(bytes);
-    if (!img) return UnknownImageFormat;
+    // A decode is a load: its memory and work are bounded by the meter, and a
+    // refused one is no picture.
+    TRDLoadScope load;
+    RDLoadInput(int64_t(bytes.size()));
+    GpImage* img = nullptr;
+    try {
+        img = gdip::DecodeBmp(bytes, false);
+        if (!img) img = gdip::DecodeGif(bytes);
+        if (!img) img = gdip::DecodeIcon(bytes);
+        if (!img) img = gdip::DecodeWithHook(bytes);
+    } catch (const std::exception&) {
+        img = nullptr;
+    }
+    if (img && RDLoadRefused()) {
+        delete img;
+        img = nullptr;
+    }
+    if (!img) return RDLoadRefused() ? OutOfMemory : UnknownImageFormat;
     *Image = img;
     return Ok;
 }

@@ -6,10 +6,18 @@
 #include "imaging/core/canvas.h"
 #include "imaging/library/startup.h"
 #include "platform/gdi/gdi.h"
+#include "tests/support/metafilebuilder.h"
+#include "tests/support/processfigures.h"
+#include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
+#include "ui/controls/kitimage.h"
+#include "ui/html/htmlpicture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,6 +249,200 @@ TEST_F(GdipPicture, ContainerFindsNamesIgnoringCase) {
     EXPECT_EQ(copy.Name, "Logo");
     EXPECT_EQ(copy.Tag, 1);
     EXPECT_THROW(copy.Assign(nullptr), EInvalidCast);
+}
+
+// ---- Pictures the image library reads: TIFF and metafiles
+
+// The same 200 x 100 picture in each form the two classes decode beside PNG
+// and JPEG: TIFF (8 and 16 bits a sample, either byte order) and the two
+// metafile forms. Each gave 0 x 0 and drew nothing.
+struct LibraryPicture {
+    std::string Name;
+    std::vector<uint8_t> Bytes;
+    // Colours at chosen points of the picture at its natural size.
+    std::vector<std::pair<TPoint, TColor>> Colours;
+};
+
+std::vector<LibraryPicture> LibraryPictures(const TempDir& Dir) {
+    std::vector<LibraryPicture> out;
+    // Red on the left half, blue on the right.
+    const std::vector<std::pair<TPoint, TColor>> halves = {{{20, 50}, clRed}, {{180, 50}, clBlue}};
+    for (const char* options : {"-depth 8", "-depth 16 -define tiff:endian=msb"}) {
+        const std::string path = Dir / "halves.tif";
+        EXPECT_EQ(RunCommand("/usr/bin/convert -size 100x100 xc:red -size 100x100 xc:blue +append " +
+                             std::string(options) + " " + ShellQuote(path))
+                      .ExitCode,
+                  0);
+        const std::string bytes = ReadFile(path);
+        out.push_back({std::string("TIFF ") + options, {bytes.begin(), bytes.end()}, halves});
+    }
+    // The sample metafiles: a yellow box framed in blue, a red ellipse and a
+    // bitmap whose top-left quarter is red, on a white ground.
+    const std::vector<std::pair<TPoint, TColor>> drawn = {
+        {{50, 50}, clYellow}, {{120, 30}, clRed}, {{104, 64}, clRed}, {{5, 95}, clWhite}};
+    out.push_back({"EMF", SampleEmf(), drawn});
+    out.push_back({"WMF", SampleWmf(), drawn});
+    return out;
+}
+
+TEST_F(GdipPicture, TiffAndMetafilesHaveTheirSizeAndDraw) {
+    if (!HaveProgram("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
+    TBitmap target;
+    target.SetPixelFormat(pf32bit);
+    target.SetSize(200, 100);
+    TCanvas* c = target.GetCanvas();
+    std::vector<uint32_t> px(200 * 100);
+    HDC dc = CreateDCForBits(px.data(), 200, 100, 800);
+    for (const LibraryPicture& file : LibraryPictures(Dir)) {
+        SCOPED_TRACE(file.Name);
+        TMemoryStream in;
+        in.Write(file.Bytes.data(), int64_t(file.Bytes.size()));
+        TGDIPPicture plain;
+        TKitGDIPPicture kit;
+        for (TGDIPPictureData* p : std::initializer_list<TGDIPPictureData*>{&plain, &kit}) {
+            SCOPED_TRACE(p == &plain ? "TGDIPPicture" : "TKitGDIPPicture");
+            p->LoadFromStream(&in);
+            EXPECT_FALSE(p->GetEmpty());
+            EXPECT_EQ(p->GetWidth(), 200);
+            EXPECT_EQ(p->GetHeight(), 100);
+            c->GetBrush()->SetColor(clGray);
+            c->FillRect(Rect(0, 0, 200, 100));
+            p->Draw(c, Rect(0, 0, 200, 100));
+            for (const auto& [at, colour] : file.Colours)
+                EXPECT_EQ(ColorToRGB(c->GetPixels(at.x, at.y)), colour) << at.x << ", " << at.y;
+        }
+        std::fill(px.begin(), px.end(), 0xFF808080u);
+        std::unique_ptr<TGPGraphics> g(new TGPGraphics(dc));
+        kit.GDIPDraw(g.get(), Rect(0, 0, 200, 100));
+        g.reset();
+        for (const auto& [at, colour] : file.Colours) {
+            const uint32_t c = uint32_t(colour);
+            EXPECT_EQ(px[size_t(at.y) * 200 + size_t(at.x)] & 0xFFFFFF,
+                      ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF))
+                << at.x << ", " << at.y;
+        }
+    }
+    DeleteDC(dc);
+}
+
+// ---- Bounds of a decode, each in a process of its own
+
+// What decoding one picture cost in a child of this process.
+struct PictureLoad {
+    bool Reported = false, Empty = true;
+    int Width = 0;
+    double Seconds = 0;
+    int64_t PeakBytes = 0;
+    test::MachineCharge Charge;
+};
+
+// Bytes loaded from a stream by a picture of the class Make gives, in a child.
+PictureLoad LoadPictureInChild(const std::function<std::unique_ptr<TGraphic>()>& Make,
+                               const std::vector<uint8_t>& Bytes) {
+    return test::RunInChild<PictureLoad>([&] {
+        PictureLoad r;
+        std::unique_ptr<TGraphic> picture = Make();
+        TMemoryStream in;
+        in.Write(Bytes.data(), int64_t(Bytes.size()));
+        in.SetPosition(0);
+        test::ResetPeak();
+        const int64_t before = test::StatusBytes("VmRSS");
+        const double start = test::ProcessSeconds();
+        try {
+            picture->LoadFromStream(&in);
+        } catch (const Exception&) {
+            // A refused picture raises from a stream load; the bounds are what count.
+        }
+        r.Seconds = test::ProcessSeconds() - start;
+        r.PeakBytes = test::StatusBytes("VmHWM") - before;
+        r.Empty = picture->GetEmpty() || picture->GetWidth() == 0;
+        r.Width = picture->GetWidth();
+        if (r.Seconds > 2.0) r.Charge = test::MeasureMachineCharge(r.PeakBytes);
+        r.Reported = true;
+        return r;
+    });
+}
+
+// A GIF of a 1 x 1 screen whose frame claims 20000 x 20000 (150 KB) took 3-6 s
+// and 397 MB in each picture class, and 65535 x 65535 (1.6 MB) 37-48 s and
+// 4.2 GB: the frame's buffer was made whole and all its codes spelt out. Each
+// ends within max(2 s, 1.5 x (1 s + 40 ns a byte)) and 300 MB plus twice its
+// size; the small one shows its one pixel.
+TEST_F(GdipPicture, AGifFrameIsDecodedOnlyWhereItsScreenShowsIt) {
+    namespace bombs = test::bombs;
+    struct File {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        bool Loads;
+    } files[] = {
+        {"20000 x 20000 in 150 KB", bombs::GifOfFrames(1, 1, {{20000, 20000, bombs::GifLzwOfMostPixels(150000)}}),
+         true},
+        // One column shown on every row: each row's codes are stepped over but one.
+        {"20000 x 20000 in 1.6 MB over a 1 x 20000 screen",
+         bombs::GifOfFrames(1, 20000, {{20000, 20000, bombs::GifLzwOfMostPixels(1600000)}}), true},
+        {"65535 x 65535 in 1.6 MB", bombs::GifOfFrames(1, 1, {{65535, 65535, bombs::GifLzwOfMostPixels(1600000)}}),
+         false},
+    };
+    struct Kind {
+        const char* Name;
+        std::function<std::unique_ptr<TGraphic>()> Make;
+    } kinds[] = {
+        {"TGDIPPicture", [] { return std::make_unique<TGDIPPicture>(); }},
+        {"THTMLPicture", [] { return std::make_unique<html::THTMLPicture>(); }},
+        {"TKitImage", [] { return std::make_unique<TKitImage>(); }},
+    };
+    for (const File& f : files)
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(f.Name) + " in " + k.Name);
+            const PictureLoad r = LoadPictureInChild(k.Make, f.Bytes);
+            ASSERT_TRUE(r.Reported);
+            if (f.Loads) {
+                EXPECT_EQ(r.Width, 1);
+            }
+            std::printf("[ bounds   ] %s in %s: %s in %.3g s, %lld MB\n", f.Name, k.Name,
+                        r.Empty ? "refused" : "loaded", r.Seconds, (long long)(r.PeakBytes >> 20));
+            if (!kOptimised) continue;
+            const double seconds = std::max(2.0, 1.5 * (1.0 + 40e-9 * double(f.Bytes.size())));
+            EXPECT_LT(r.Charge.Judged(r.Seconds), seconds);
+            EXPECT_LT(r.PeakBytes, (int64_t(300) << 20) + 2 * int64_t(f.Bytes.size()));
+        }
+}
+
+// A JPEG of 6.4 MB of empty segments took 2.95 s to give its size by its
+// header: a seek a segment. Read through a buffer it costs its bytes, and
+// its frame marker at the end is still found.
+TEST_F(GdipPicture, AJpegHeaderOfManySegmentsIsReadThroughABuffer) {
+    auto emptySegments = [](size_t Count) {
+        std::string b("\xFF\xD8", 2);
+        b.reserve(Count * 4 + 32);
+        for (size_t i = 0; i < Count; ++i) b.append("\xFF\xFE\x00\x02", 4);
+        b.append("\xFF\xC0\x00\x0B\x08\x00\x64\x00\xC8\x01\x01\x11\x00", 13);
+        return b;
+    };
+    const std::string path = Dir / "segments.jpg";
+    WriteFile(path, emptySegments(1600000));
+    struct Read {
+        bool Reported = false;
+        int W = 0, H = 0;
+        double Seconds = 0;
+    };
+    const Read r = test::RunInChild<Read>([&] {
+        Read out;
+        const double start = test::ProcessSeconds();
+        TKitGDIPPicture p;
+        p.LoadFromFile(path);
+        out.Seconds = test::ProcessSeconds() - start;
+        out.W = p.GetWidth(), out.H = p.GetHeight();
+        out.Reported = true;
+        return out;
+    });
+    ASSERT_TRUE(r.Reported);
+    EXPECT_EQ(r.W, 200);
+    EXPECT_EQ(r.H, 100);
+    std::printf("[ bounds   ] 6.4 MB of empty JPEG segments: size read in %.3g s\n", r.Seconds);
+    if (kOptimised) {
+        EXPECT_LT(r.Seconds, 1.5 * (1.0 + 40e-9 * 6.4e6) / 2);
+    }
 }
 
 } // namespace

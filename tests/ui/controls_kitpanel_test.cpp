@@ -5,12 +5,15 @@
 
 #include "ui/controls/kitpanel.h"
 
+#include "imaging/core/canvas.h"
+#include "imaging/library/startup.h"
 #include "platform/classlib/parentbackground.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
+#include "tests/support/metafilebuilder.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/fake_theme.h"
 
@@ -600,6 +603,35 @@ TEST_F(KitPanel, BackgroundPictureTilesAndKeepsItsBytes) {
     EXPECT_TRUE(img->GetEmpty());
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(At(100, 60), 0xFFFFFFu);
+}
+
+// The background decodes metafiles as the system picture loader does: both
+// forms gave 0 x 0 and left the panel plain.
+TEST_F(KitPanel, MetafileBackgroundsHaveTheirSizeAndPaint) {
+    RDConnectUnits();
+    RDGDIPInitialize();
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+    } files[] = {{"EMF", test::SampleEmf()}, {"WMF", test::SampleWmf()}};
+    P->SetColor(clBlack);
+    P->SetBevelOuter(TPanelBevel::bvNone);
+    P->SetBorderColor(clNone);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.Name);
+        TMemoryStream in;
+        in.Write(f.Bytes.data(), int64_t(f.Bytes.size()));
+        in.SetPosition(0);
+        TKitImage* img = P->GetBackground();
+        img->LoadFromStream(&in);
+        EXPECT_FALSE(img->GetEmpty());
+        EXPECT_EQ(img->GetWidth(), 200);
+        EXPECT_EQ(img->GetHeight(), 100);
+        EXPECT_EQ(At(50, 50), clYellow) << "the box";
+        EXPECT_EQ(At(120, 30), clRed) << "the ellipse";
+        EXPECT_EQ(At(5, 95), clWhite) << "the ground";
+        img->Assign(nullptr);
+    }
 }
 
 TEST_F(KitPanel, BadPicturesLeaveTheImageEmpty) {

@@ -10,6 +10,7 @@
 #include "platform/classlib/dataresources.h"
 #include "platform/classlib/olepicture.h"
 #include "platform/shell/sysicons.h"
+#include "tests/support/metafilebuilder.h"
 #include "tests/support/testsupport.h"
 #include "ui/html/htmlrender.h"
 
@@ -237,6 +238,38 @@ TEST_F(HtmlPicture, ShellIconsThroughTheRenderer) {
     std::string file = SysIconFile(list, info.iIcon);
     if (!file.empty()) {
         EXPECT_NE(file.find("text-"), std::string::npos) << file;
+    }
+}
+
+// The system picture loader reads metafiles as it reads bitmaps: both forms
+// gave 0 x 0 and drew nothing.
+TEST_F(HtmlPicture, MetafilesHaveTheirSizeAndDraw) {
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+    } files[] = {{"EMF", SampleEmf()}, {"WMF", SampleWmf()}};
+    TBitmap target;
+    target.SetPixelFormat(pf32bit);
+    target.SetSize(220, 120);
+    TCanvas* c = target.GetCanvas();
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.Name);
+        TMemoryStream in;
+        in.Write(f.Bytes.data(), int64_t(f.Bytes.size()));
+        in.SetPosition(0);
+        THTMLPicture p;
+        p.LoadFromStream(&in);
+        ASSERT_FALSE(p.GetEmpty());
+        EXPECT_EQ(p.GetWidth(), 200);
+        EXPECT_EQ(p.GetHeight(), 100);
+        EXPECT_EQ(p.AnimationWidth(), 200);
+        c->GetBrush()->SetColor(clGray);
+        c->FillRect(Rect(0, 0, 220, 120));
+        p.Draw(c, Rect(10, 10, 210, 110)); // natural size at the top-left
+        EXPECT_EQ(ColorToRGB(c->GetPixels(60, 60)), clYellow) << "the box";
+        EXPECT_EQ(ColorToRGB(c->GetPixels(130, 40)), clRed) << "the ellipse";
+        EXPECT_EQ(ColorToRGB(c->GetPixels(15, 105)), clWhite) << "the ground";
+        EXPECT_EQ(ColorToRGB(c->GetPixels(215, 115)), clGray) << "outside";
     }
 }
 

@@ -18,29 +18,45 @@ namespace {
 
 // ---- Sizes from file headers -------------------------------------------------
 
+// A file read through a buffer of its own: a header of many small segments
+// (a JPEG of empty markers) is skipped through memory, not a seek a segment.
 class THeaderReader {
 public:
-    explicit THeaderReader(const std::string& FileName) : F(FileName, std::ios::binary) {}
+    explicit THeaderReader(const std::string& FileName) : F(FileName, std::ios::binary), Buf(kBufferBytes) {}
     bool Ok() { return F.good(); }
     // -1 at the end of the file.
-    int Byte() {
-        int c = F.get();
-        return c == EOF ? -1 : c;
-    }
+    int Byte() { return At < Have || Fill() ? Buf[At++] : -1; }
     bool Bytes(uint8_t* Out, size_t N) {
-        F.read(reinterpret_cast<char*>(Out), std::streamsize(N));
-        return size_t(F.gcount()) == N;
+        while (N > 0) {
+            if (At == Have && !Fill()) return false;
+            const size_t n = std::min(N, Have - At);
+            std::memcpy(Out, &Buf[At], n);
+            Out += n, N -= n, At += n;
+        }
+        return true;
     }
-    void Skip(int64_t N) { F.seekg(N, std::ios::cur); }
-    bool Seek(int64_t At) {
+    void Skip(int64_t N) {
+        if (N <= int64_t(Have - At)) {
+            At += size_t(N);
+            return;
+        }
+        Seek(BufAt + int64_t(Have) + (N - int64_t(Have - At)));
+    }
+    bool Seek(int64_t Pos) {
+        if (Pos >= BufAt && Pos <= BufAt + int64_t(Have)) {
+            At = size_t(Pos - BufAt);
+            return true;
+        }
         F.clear();
-        F.seekg(At, std::ios::beg);
+        F.seekg(Pos, std::ios::beg);
+        BufAt = Pos, At = Have = 0;
         return F.good();
     }
     int64_t Size() {
-        auto here = F.tellg();
+        F.clear();
+        const auto here = F.tellg();
         F.seekg(0, std::ios::end);
-        int64_t n = F.tellg();
+        const int64_t n = F.tellg();
         F.seekg(here);
         return n;
     }
@@ -50,7 +66,19 @@ public:
     }
 
 private:
+    static constexpr size_t kBufferBytes = 64 * 1024;
+    bool Fill() {
+        BufAt += int64_t(Have);
+        At = Have = 0;
+        F.clear();
+        F.read(reinterpret_cast<char*>(Buf.data()), std::streamsize(Buf.size()));
+        Have = size_t(std::max<std::streamsize>(F.gcount(), 0));
+        return Have > 0;
+    }
     std::ifstream F;
+    std::vector<uint8_t> Buf;
+    int64_t BufAt = 0; // the file position of Buf[0]
+    size_t At = 0, Have = 0;
 };
 
 uint16_t Le16(const uint8_t* P) { return uint16_t(P[0] | (P[1] << 8)); }
