@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 namespace tess {
@@ -156,7 +157,8 @@ void ReadDICOM(TStream* Source, TIOParamsVals& Params, TRDBitmap* Bitmap, TRDPro
             // A value past the end of the stream means the file is cut short.
             if (int64_t(length) > c.Size - s.GetPosition())
                 return RDReaderFail(Progress, "DICOM value runs past the end of the file");
-            if (!RDLoadMemoryAllowed(int64_t(length) + 1)) return RDReaderFail(Progress, "DICOM value not allocated");
+            if (length >= uint32_t(INT32_MAX) || !RDLoadMemoryAllowed(int64_t(length) + 1))
+                return RDReaderFail(Progress, "DICOM value not allocated");
             uint8_t* at = tags.AddValue(group, element, vr, int32_t(length));
             if (!ReadExact(&s, at, length)) {
                 tags.DropLast();

@@ -167,13 +167,11 @@ public:
 
 private:
     // What a comment of Size characters holds in the list.
-    static int64_t ListBytes(size_t Size) {
-        return int64_t(sizeof(std::string)) + (Size > 15 ? int64_t(Size) + 1 : 0);
-    }
+    static int64_t ListBytes(size_t Size) { return int64_t(sizeof(std::string)) + (Size > 15 ? int64_t(Size) + 1 : 0); }
     // Whether the list, beside the block it is made from, fits the load's memory.
     bool Affordable() const {
         const int64_t allowance = RDLoadMemoryAllowance();
-        if (allowance <= 0) return true; // outside a load
+        if (allowance <= 0 || RDGetMaxImagePixels() <= 0) return true; // outside a load, or the limit lifted
         const int64_t block = int64_t(FText.capacity() + FEnds.capacity() * sizeof(uint32_t));
         if (FListBytes + block <= allowance) return true;
         RDLoadRefuse("PNM comments take more memory than the load allows");

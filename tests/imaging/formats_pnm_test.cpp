@@ -1,9 +1,9 @@
 #include "imaging/formats/pnm.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
-#include "imaging/core/loadmeter.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/library/startup.h"
 #include "platform/sys/stream.h"
@@ -199,7 +199,8 @@ TEST(PNMFormat, CommentsTheLoadCannotHoldAreRefusedBeforeTheirListIsMade) {
         const char* Name;
         int64_t Floor;
         bool Kept;
-    } cases[] = {{"within the floor", RDDefaultDataFloorBytes, true}, {"past a floor of 4 MB", int64_t(4) << 20, false}};
+    } cases[] = {{"within the floor", RDDefaultDataFloorBytes, true},
+                 {"past a floor of 4 MB", int64_t(4) << 20, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         RDSetDataFloorBytes(c.Floor);

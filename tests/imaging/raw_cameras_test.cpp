@@ -840,12 +840,12 @@ TEST(RawIdentify, FoveonTextNamesTheStringAfterEachName) {
         {"a name names a name", Strings({"CAMMODEL", "CAMMANUF", "SIGMA", "CAMMODEL", "SD9"}), "SIGMA", "SD9"},
         {"the last value unterminated", Strings({"CAMMANUF", "SIGMA", "CAMMODEL"}) + "SD9", "SIGMA", "SD9"},
         {"a name at the end names nothing", Strings({"CAMMODEL", "SD9", "CAMMANUF"}), "", "SD9"},
-        {"a longer string is no name", Strings({"CAMMANUFX", "OTHER", "CAMMANUF", "SIGMA", "CAMMODEL", "SD9"}),
-         "SIGMA", "SD9"},
+        {"a longer string is no name", Strings({"CAMMANUFX", "OTHER", "CAMMANUF", "SIGMA", "CAMMODEL", "SD9"}), "SIGMA",
+         "SD9"},
         {"a long value kept to its field", Strings({"CAMMANUF", "SIGMA", "CAMMODEL", longModel}), "SIGMA",
          "SD9999999999999999999999999999999999999999999999999999999999999"},
-        {"across a block's end", std::string(32'768 - 4, 'x') + '\0' + Strings({"CAMMANUF", "SIGMA", "CAMMODEL", "SD9"}),
-         "SIGMA", "SD9"},
+        {"across a block's end",
+         std::string(32'768 - 4, 'x') + '\0' + Strings({"CAMMANUF", "SIGMA", "CAMMODEL", "SD9"}), "SIGMA", "SD9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
