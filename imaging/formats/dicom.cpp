@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
-#include <vector>
 
 namespace tess {
 
@@ -40,9 +40,8 @@ uint16_t Swap16(uint16_t V) { return uint16_t(V >> 8 | V << 8); }
 uint32_t Swap32(uint32_t V) { return V >> 24 | (V >> 8 & 0xFF00) | (V << 8 & 0xFF0000) | V << 24; }
 
 // The value as text: up to its first NUL.
-std::string Text(const std::vector<uint8_t>& Value, uint32_t Length) {
-    if (Value.empty()) return {};
-    const char* p = reinterpret_cast<const char*>(Value.data());
+std::string Text(const uint8_t* Value, uint32_t Length) {
+    const char* p = reinterpret_cast<const char*>(Value);
     return std::string(p, strnlen(p, Length));
 }
 
@@ -106,6 +105,7 @@ void ReadDICOM(TStream* Source, TIOParamsVals& Params, TRDBitmap* Bitmap, TRDPro
     c.Size = s.GetSize();
     Params.DICOM_TagList->Clear();
     Params.IMAGECOUNT = 1;
+    int64_t held = 0; // the tag list's bytes, as last asked for
 
     char magic[4] = {};
     s.SetPosition(kPreamble);
@@ -149,29 +149,45 @@ void ReadDICOM(TStream* Source, TIOParamsVals& Params, TRDBitmap* Bitmap, TRDPro
             if (!ParamsOnly) RDDecodeDICOMPixels(c);
             return;
         }
-        std::vector<uint8_t> value;
+        // The value goes straight into the tag list, which keeps it.
+        TRDDICOMTags& tags = *Params.DICOM_TagList;
+        const uint8_t* value = nullptr;
         int64_t number = 0;
         if (length != kUndefinedLength && length > 0) {
             // A value past the end of the stream means the file is cut short.
             if (int64_t(length) > c.Size - s.GetPosition())
                 return RDReaderFail(Progress, "DICOM value runs past the end of the file");
-            if (!RDLoadMemoryAllowed(int64_t(length) + 1)) return RDReaderFail(Progress, "DICOM value not allocated");
-            value.assign(size_t(length) + 1, 0);
-            if (!ReadExact(&s, value.data(), length)) break;
+            if (length >= uint32_t(INT32_MAX) || !RDLoadMemoryAllowed(int64_t(length) + 1))
+                return RDReaderFail(Progress, "DICOM value not allocated");
+            uint8_t* at = tags.AddValue(group, element, vr, int32_t(length));
+            if (!ReadExact(&s, at, length)) {
+                tags.DropLast();
+                break;
+            }
+            value = at;
             const int size = RDDICOMValueSize(vr);
             if (uint32_t(size) == length && size <= 4) {
-                uint32_t n = size == 1 ? value[0] : size == 2 ? LoadLE16(value.data()) : LoadLE32(value.data());
+                uint32_t n = size == 1 ? value[0] : size == 2 ? LoadLE16(value) : LoadLE32(value);
                 if (bigEndian) n = size == 2 ? Swap16(uint16_t(n)) : size == 4 ? Swap32(n) : n;
                 number = n;
             }
+        } else {
+            tags.AddTag(group, element, vr, {}, int32_t(length));
         }
-        const std::string text = length != kUndefinedLength ? Text(value, length) : std::string();
-        if (group == 2 && element == 0x0010) {
+        // What the list keeps is the load's: asked for as it grows.
+        if (tags.HeldBytes() - held >= RDLoadSmallBytes) {
+            if (!RDLoadMemoryAllowed(tags.HeldBytes(), tags.HeldBytes() - held))
+                return RDReaderFail(Progress, RDLoadRefusal());
+            held = tags.HeldBytes();
+        }
+        const bool syntax = group == 2 && element == 0x0010;
+        if (!syntax && group != kImageGroup) continue;
+        const std::string text = value ? Text(value, length) : std::string();
+        if (syntax) {
             c.TransferSyntax = Trim(text);
             c.LittleEndian = c.TransferSyntax != kBigEndianSyntax;
         }
         if (group == kImageGroup) TakeImageAttribute(c, element, text, number);
-        Params.DICOM_TagList->AddTag(group, element, vr, std::move(value), int32_t(length));
     }
     Params.IMAGECOUNT = c.Frames;
     if (!ParamsOnly) RDReaderFail(Progress, "no DICOM pixel data");

@@ -141,12 +141,16 @@ bool Room(T& V, size_t Needed) {
 // The header's comments as they come: their texts in one block and where each
 // ends, so that a header of many comments holds no string per comment until
 // the list is made, once, at its length. Each comment is a record of the load,
-// and their memory is asked for as it grows.
+// and the memory it will hold, in the block and in the list, is counted as it
+// comes: a header whose list the load could not hold is refused before any
+// of the list is made.
 class THeaderComments {
 public:
     bool Add(const std::string& Text) {
         RDLoadWork(TRDLoadWork::Record, 1);
         if (FText.size() + Text.size() > UINT32_MAX) return false;
+        FListBytes += ListBytes(Text.size());
+        if (FEnds.size() % 4096 == 0 && !Affordable()) return false;
         if (!Room(FEnds, FEnds.size() + 1) || !Room(FText, FText.size() + Text.size())) return false;
         FText += Text;
         FEnds.push_back(uint32_t(FText.size()));
@@ -155,18 +159,27 @@ public:
     // Into List, which the load is asked for first: a string each, and the
     // texts too long to sit inside their string.
     void MoveTo(std::vector<std::string>& List) {
-        int64_t bytes = int64_t(FEnds.size() * sizeof(std::string));
-        for (size_t i = 0, from = 0; i < FEnds.size(); from = FEnds[i++])
-            if (FEnds[i] - from > 15) bytes += int64_t(FEnds[i] - from + 1);
-        if (!RDLoadMemoryAllowed(bytes)) return;
+        if (!Affordable() || !RDLoadMemoryAllowed(FListBytes)) return;
         List.reserve(List.size() + FEnds.size());
         for (size_t i = 0, from = 0; i < FEnds.size(); from = FEnds[i++])
             List.push_back(FText.substr(from, FEnds[i] - from));
     }
 
 private:
+    // What a comment of Size characters holds in the list.
+    static int64_t ListBytes(size_t Size) { return int64_t(sizeof(std::string)) + (Size > 15 ? int64_t(Size) + 1 : 0); }
+    // Whether the list, beside the block it is made from, fits the load's memory.
+    bool Affordable() const {
+        const int64_t allowance = RDLoadMemoryAllowance();
+        if (allowance <= 0 || RDGetMaxImagePixels() <= 0) return true; // outside a load, or the limit lifted
+        const int64_t block = int64_t(FText.capacity() + FEnds.capacity() * sizeof(uint32_t));
+        if (FListBytes + block <= allowance) return true;
+        RDLoadRefuse("PNM comments take more memory than the load allows");
+        return false;
+    }
     std::string FText;
     std::vector<uint32_t> FEnds;
+    int64_t FListBytes = 0;
 };
 
 // The next token that is not a comment, comments going to Comments when given;
@@ -338,6 +351,7 @@ void RDReadPXMStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, 
         }
     }
     comments.MoveTo(Params.PNM_CommentList);
+    if (RDLoadRefused()) return RDReaderFail(Progress, RDLoadRefusal());
     if (h.Magic == 0) return RDReaderFail(Progress, "not a PNM magic");
     if (h.Width < 1 || h.Height < 1 || h.Width > INT32_MAX || h.Height > INT32_MAX)
         return RDReaderFail(Progress, "PNM side below 1");

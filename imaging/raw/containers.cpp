@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace tess {
@@ -407,6 +406,43 @@ bool parse_rollei_header(TRawDecoderState& S) {
     return true;
 }
 
+namespace {
+
+// The Foveon text as it streams by: zero-terminated strings, each the name of
+// the one after it. Only the string being read is kept (as much of it as a
+// value holds), and which name came before it: a block of empty strings holds
+// nothing per string.
+class TFoveonText {
+public:
+    explicit TFoveonText(TRawDecoderState& S) : FState(S) {}
+    void Take(uint8_t C) {
+        if (C == 0) return End();
+        if (FLength < int64_t(sizeof FString) - 1) FString[FLength] = char(C);
+        ++FLength;
+    }
+    // The text's end: a last string without its zero counts as one.
+    void Finish() {
+        if (FLength > 0) End();
+    }
+
+private:
+    enum TName { nmNone, nmMaker, nmModel };
+    void End() {
+        FString[std::min<int64_t>(FLength, int64_t(sizeof FString) - 1)] = 0;
+        if (FNamed == nmMaker) str_set(FState.maker, FString);
+        if (FNamed == nmModel) str_set(FState.model_name, FString);
+        const bool name = FLength == 8;
+        FNamed = name && str_is(FString, "CAMMANUF") ? nmMaker : name && str_is(FString, "CAMMODEL") ? nmModel : nmNone;
+        FLength = 0;
+    }
+    TRawDecoderState& FState;
+    char FString[64] = {};
+    int64_t FLength = 0;
+    TName FNamed = nmNone;
+};
+
+} // namespace
+
 void parse_foveon(TRawDecoderState& S) {
     S.byte_order = 0x4949;
     if (S.stream_size < 256) return;
@@ -414,36 +450,30 @@ void parse_foveon(TRawDecoderState& S) {
     int64_t dir = read_u32(S);
     if (dir >= S.stream_size) return;
     stream_seek(S, dir);
-    for (;;) {
+    for (int64_t words = 1;; ++words) {
         uint32_t v = read_u32(S);
         if (S.short_read) return;
         if (v == 0x464D4143) break; // "CAMF"
+        if (words % 65536 == 0) RDLoadCheckpoint();
     }
     int64_t o = read_u32(S);
     stream_seek(S, o + 8);
     o += (int64_t(read_u32(S)) + 3) * 8;
     // No room for one character: there is nothing to read, not a failed allocation.
     if (S.short_read || o < 0 || dir - o < 2) return;
-    int64_t chars = (dir - o) / 2;
-    // The text is read whole, and held twice more as it is split.
-    if (chars * 4 >= RDLoadSmallBytes && !RDLoadMemoryAllowed(chars * 4)) return;
-    std::vector<uint8_t> raw(size_t(chars) * 2);
+    // Read a block of 16-bit characters at a time, of which the low byte counts.
+    constexpr int64_t kBlock = 32 * 1024;
+    std::vector<uint8_t> raw(size_t(2 * kBlock));
+    TFoveonText text(S);
     stream_seek(S, o);
-    read_bytes(S, raw.data(), int64_t(raw.size()));
-    std::string text(size_t(chars), '\0');
-    for (int64_t i = 0; i < chars; ++i) text[size_t(i)] = char(raw[size_t(2 * i)]);
-    // Zero-terminated strings; each one names the value that follows it.
-    std::vector<std::string> strings;
-    for (size_t p = 0; p < text.size();) {
-        size_t z = text.find('\0', p);
-        if (z == std::string::npos) z = text.size();
-        strings.push_back(text.substr(p, z - p));
-        p = z + 1;
+    for (int64_t left = (dir - o) / 2; left > 0;) {
+        const int64_t n = std::min(left, kBlock);
+        read_bytes(S, raw.data(), 2 * n);
+        for (int64_t i = 0; i < n; ++i) text.Take(raw[size_t(2 * i)]);
+        left -= n;
+        RDLoadWork(TRDLoadWork::ParseByte, 2 * n);
     }
-    for (size_t i = 0; i + 1 < strings.size(); ++i) {
-        if (strings[i] == "CAMMANUF") str_set(S.maker, strings[i + 1].c_str());
-        if (strings[i] == "CAMMODEL") str_set(S.model_name, strings[i + 1].c_str());
-    }
+    text.Finish();
     stream_seek(S, 248);
     S.stored_width = as_int32(read_u32(S));
     S.stored_height = as_int32(read_u32(S));

@@ -3,6 +3,9 @@
 
 #include "imaging/core/canvas.h"
 #include "imaging/library/startup.h"
+#include "tests/support/childload.h"
+#include "tests/support/drawingsamples.h"
+#include "tests/support/sizebombs.h"
 
 #include "platform/classlib/graphics.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -154,6 +157,27 @@ TEST_F(RDCanvasTest, RoundRectAndArcAndLoadCounting) {
     RDGDIPLoad();
     RDGDIPUnload();
     EXPECT_TRUE(RDGDIPLoaded());
+}
+
+// Long labels at a large size, drawn clipped to the picture: every letter is
+// laid out, most clipped away, and each label is paid for as it is drawn, so
+// the load ends within its bounds, drawn or refused with its reason (400
+// labels of 5000 letters at 300 px in 4.6 KB took 2.3 to 3.2 s).
+TEST(RDCanvasText, ClippedLongLabelsEndWithinTheBoundsOfALoad) {
+    RDInitialize();
+    {
+        test::TempDir dir;
+        TRDVectObject label = test::bombs::BoxObject(600, 300, 100, 200);
+        label.Kind = vokLabelLine;
+        label.LogFont = test::drawings::FontOf(300);
+        for (int i = 0; label.Text.size() < 5000; ++i) label.Text += char('a' + i % 26);
+        const test::bombs::Bytes file = test::bombs::RepeatedObjectsFile(label, 400);
+        test::WriteFile(dir / "labels.rdv", std::string(file.begin(), file.end()));
+        const test::ChildLoad r = test::LoadInChild(dir / "labels.rdv");
+        EXPECT_EQ(test::LoadBoundsFault(r), "") << test::Figures(r);
+        std::printf("[ bounds   ] 400 long labels: %s\n", test::Figures(r).c_str());
+    }
+    RDFinalize();
 }
 
 } // namespace

@@ -11,11 +11,13 @@
 #include "imaging/library/startup.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
+#include "tests/support/childload.h"
 #include "tests/support/dicombuilder.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <sstream>
@@ -307,6 +309,71 @@ TEST(DicomReader, ThroughTheComponent) {
         EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 7);
         EXPECT_EQ(io.GetRDBitmap()->GetHeight(), 5);
         EXPECT_EQ(io.Params->BITSPERSAMPLE, 12);
+    }
+    RDFinalize();
+}
+
+// A picture after Count tiny private elements of two bytes each.
+std::string DicomOfTinyElements(int Count) {
+    DicomImage d;
+    d.Pixels = Samples16(std::vector<int>(35, 300));
+    const std::string plain = BuildDicom(d);
+    std::string tiny;
+    tiny.reserve(size_t(Count) * 10);
+    for (int i = 0; i < Count; ++i) tiny += test::Element(0x0009, uint16_t(0x1000 + i % 0xF000), "US", US(uint16_t(i)));
+    const size_t pixels = plain.find(std::string("\xE0\x7F\x10\0", 4));
+    return plain.substr(0, pixels) + tiny + plain.substr(pixels);
+}
+
+// Every element is kept with its value, the values of small ones side by
+// side: a file of tiny elements holds a few dozen bytes an element, not a
+// buffer each (32 MB of them took 4.4 s and 300 MB).
+TEST(DicomReader, TinyElementsAreKeptSideBySide) {
+    constexpr int kTiny = 100'000;
+    const std::string file = DicomOfTinyElements(kTiny);
+    auto heap = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+    auto params = std::make_unique<TIOParamsVals>(nullptr);
+    const size_t before = heap();
+    test::ReadResult r;
+    auto b = ReadDicom(file, *params, &r);
+    const size_t held = heap() - std::min(before, heap());
+    ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+    EXPECT_EQ(b->GetWidth(), 7);
+    const TRDDICOMTags& tags = *params->DICOM_TagList;
+    ASSERT_GT(tags.Count(), kTiny);
+    const int first = tags.Count() - kTiny;
+    for (int i : {0, 1, kTiny / 2, kTiny - 1}) {
+        SCOPED_TRACE(i);
+        const TRDDICOMTag t = tags.GetTag(first + i);
+        EXPECT_EQ(t.Group, 0x0009);
+        EXPECT_EQ(t.Element, 0x1000 + i % 0xF000);
+        EXPECT_EQ(std::string(t.VR, 2), "US");
+        EXPECT_EQ(t.Length, 2);
+        EXPECT_EQ(t.Data, (std::vector<uint8_t>{uint8_t(i), uint8_t(i >> 8), 0}));
+    }
+    EXPECT_LT(held / kTiny, 60u);
+    // A copy holds the same.
+    TRDDICOMTags copy;
+    copy.Assign(&tags);
+    ASSERT_EQ(copy.Count(), tags.Count());
+    EXPECT_EQ(copy.GetTag(first + 7).Data, tags.GetTag(first + 7).Data);
+    EXPECT_EQ(copy.GetTag(0).Data, tags.GetTag(0).Data);
+}
+
+// A million tiny elements load within the bounds of a load.
+TEST(DicomReader, AMillionTinyElementsLoadWithinTheBoundsOfALoad) {
+    RDInitialize();
+    {
+        TempDir dir;
+        test::WriteFile(dir / "tiny.dcm", DicomOfTinyElements(1'000'000));
+        DicomImage d;
+        d.Pixels = Samples16(std::vector<int>(35, 300));
+        test::WriteFile(dir / "plain.dcm", BuildDicom(d));
+        const test::ChildLoad r = test::LoadInChildBestOf(dir / "tiny.dcm", dir / "plain.dcm");
+        EXPECT_TRUE(r.Loaded) << r.Reason;
+        EXPECT_EQ(r.Width, 7);
+        EXPECT_EQ(test::LoadBoundsFault(r), "") << test::Figures(r);
+        std::printf("[ bounds   ] a million tiny elements: %s\n", test::Figures(r).c_str());
     }
     RDFinalize();
 }

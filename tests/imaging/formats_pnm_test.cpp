@@ -1,6 +1,7 @@
 #include "imaging/formats/pnm.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -182,6 +183,43 @@ TEST(PNMFormat, TwoMegabytesOfCommentLinesLoadWithinTheBoundsOfALoad) {
         }
     }
     RDFinalize();
+}
+
+// The list the header's comments make is counted as they come: a header
+// whose list the load could not hold is refused with its reason before any
+// of it is made (10 million empty comment lines took 3 s and 354 MB, most of
+// it the list), and one the load can hold is kept whole.
+TEST(PNMFormat, CommentsTheLoadCannotHoldAreRefusedBeforeTheirListIsMade) {
+    constexpr size_t kLines = 500'000; // a list of 16 MB, from 1 MB of lines
+    std::string file = "P2\n";
+    file.reserve(2 * kLines + 32);
+    for (size_t i = 0; i < kLines; ++i) file += "#\n";
+    file += "2 1\n255\n1 2\n";
+    struct Case {
+        const char* Name;
+        int64_t Floor;
+        bool Kept;
+    } cases[] = {{"within the floor", RDDefaultDataFloorBytes, true},
+                 {"past a floor of 4 MB", int64_t(4) << 20, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RDSetDataFloorBytes(c.Floor);
+        TIOParamsVals params(nullptr);
+        test::ReadResult r;
+        std::string refusal;
+        {
+            TRDLoadScope load;
+            RDLoadInput(int64_t(file.size()));
+            ReadPNM(file, params, &r);
+            refusal = RDLoadRefusal();
+        }
+        RDSetDataFloorBytes(RDDefaultDataFloorBytes);
+        EXPECT_EQ(!r.Aborting, c.Kept) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(params.PNM_CommentList.size(), c.Kept ? kLines : 0);
+        if (!c.Kept) {
+            EXPECT_EQ(refusal, "PNM comments take more memory than the load allows");
+        }
+    }
 }
 
 TEST(PNMFormat, OneBitImagesWriteP4WithBlackAsOne) {

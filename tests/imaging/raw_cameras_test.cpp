@@ -3,11 +3,14 @@
 
 #include "imaging/core/streams.h"
 #include "imaging/raw/cameras.h"
+#include "imaging/raw/containers.h"
 #include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawstate.h"
+#include "tests/support/processfigures.h"
 #include "tests/support/rawsynth.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstring>
@@ -762,7 +765,9 @@ TEST(RawIdentify, RolleiHeader) {
 
 namespace {
 
-Bytes Foveon(const std::string& Model, uint32_t StoredWidth, uint32_t StoredHeight) {
+// A Foveon container whose text block holds Text, a 16-bit character for
+// each byte (High its high byte).
+Bytes FoveonOfText(const std::string& Text, uint32_t StoredWidth, uint32_t StoredHeight, uint8_t High = 0) {
     Buffer b(false);
     b.Text("FOVb", false);
     b.PadTo(248);
@@ -775,14 +780,24 @@ Bytes Foveon(const std::string& Model, uint32_t StoredWidth, uint32_t StoredHeig
     b.U32(0); // skipped
     b.U32(1); // (1 + 3) x 8 = 32 bytes on from camf
     b.PadTo(camf + 32);
-    for (const std::string& s : {std::string("CAMMANUF"), std::string("SIGMA"), std::string("CAMMODEL"), Model})
-        for (char c : s + '\0') b.U16(uint8_t(c));
+    b.Bytes.reserve(b.Size() + 2 * Text.size() + 16);
+    for (char c : Text) b.U16(uint16_t(High << 8 | uint8_t(c)));
     size_t dir = b.Size();
     b.U32(0x11111111);
     b.U32(0x464D4143); // "CAMF"
     b.U32(uint32_t(camf));
     b.U32(uint32_t(dir));
     return b.Bytes;
+}
+
+std::string Strings(std::initializer_list<std::string> Parts) {
+    std::string s;
+    for (const std::string& p : Parts) s += p + '\0';
+    return s;
+}
+
+Bytes Foveon(const std::string& Model, uint32_t StoredWidth, uint32_t StoredHeight) {
+    return FoveonOfText(Strings({"CAMMANUF", "SIGMA", "CAMMODEL", Model}), StoredWidth, StoredHeight);
 }
 
 } // namespace
@@ -807,6 +822,72 @@ TEST(RawIdentify, LayeredSensor) {
     Identified wide = Identify(Foveon("SD9", 2304, 763));
     ASSERT_EQ(wide.result, 0);
     EXPECT_EQ(wide.S.row_repeat, 2);
+}
+
+// The text is read as zero-terminated strings, each naming the one after it,
+// wherever the strings fall in the block and however long they are.
+TEST(RawIdentify, FoveonTextNamesTheStringAfterEachName) {
+    const std::string far(40'000, '\0'); // past a block of the reading
+    const std::string longModel = "SD" + std::string(100, '9');
+    struct Case {
+        const char* Name;
+        std::string Text;
+        const char* Maker;
+        const char* Model;
+    } cases[] = {
+        {"plain", Strings({"CAMMANUF", "SIGMA", "CAMMODEL", "SD9"}), "SIGMA", "SD9"},
+        {"empty strings between", far + Strings({"CAMMANUF", "SIGMA", "", "CAMMODEL", "SD10"}), "SIGMA", "SD10"},
+        {"a name names a name", Strings({"CAMMODEL", "CAMMANUF", "SIGMA", "CAMMODEL", "SD9"}), "SIGMA", "SD9"},
+        {"the last value unterminated", Strings({"CAMMANUF", "SIGMA", "CAMMODEL"}) + "SD9", "SIGMA", "SD9"},
+        {"a name at the end names nothing", Strings({"CAMMODEL", "SD9", "CAMMANUF"}), "", "SD9"},
+        {"a longer string is no name", Strings({"CAMMANUFX", "OTHER", "CAMMANUF", "SIGMA", "CAMMODEL", "SD9"}), "SIGMA",
+         "SD9"},
+        {"a long value kept to its field", Strings({"CAMMANUF", "SIGMA", "CAMMODEL", longModel}), "SIGMA",
+         "SD9999999999999999999999999999999999999999999999999999999999999"},
+        {"across a block's end",
+         std::string(32'768 - 4, 'x') + '\0' + Strings({"CAMMANUF", "SIGMA", "CAMMODEL", "SD9"}), "SIGMA", "SD9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRawDecoderState s;
+        const Bytes file = FoveonOfText(c.Text, 2304, 1531);
+        TRDMemStream stream(file.data(), int64_t(file.size()));
+        reset_decoder_state(s);
+        attach_stream(s, &stream);
+        parse_foveon(s);
+        s.stream = nullptr;
+        EXPECT_STREQ(s.maker, c.Maker);
+        EXPECT_STREQ(s.model_name, c.Model);
+        EXPECT_EQ(s.stored_width, 2304);
+    }
+    // Only the low byte of a character counts: a high byte does not end a string.
+    Identified r = Identify(FoveonOfText(Strings({"CAMMANUF", "SIGMA", "CAMMODEL", "SD10"}), 2304, 1531, 0x41));
+    ASSERT_EQ(r.result, 0);
+    EXPECT_STREQ(r.S.model_name, "SD10");
+}
+
+// A text of millions of empty strings is read in a block of its own: it holds
+// no memory for each string (8 MB of them took 146 MB), and four times the
+// text takes no more.
+TEST(RawIdentify, FoveonTextOfEmptyStringsHoldsNothingForEachString) {
+    struct Held {
+        bool Ran;
+        int64_t Bytes;
+    };
+    auto held = [](size_t Characters) {
+        const Bytes file = FoveonOfText(std::string(Characters, '\0'), 2304, 1531);
+        return test::RunInChild<Held>([&] {
+            malloc_trim(0);
+            test::ResetPeak();
+            const int64_t before = test::StatusBytes("VmRSS");
+            Identified r = Identify(file);
+            return Held{r.result == 1, test::StatusBytes("VmHWM") - before};
+        });
+    };
+    const Held small = held(size_t(1) << 20), large = held(size_t(4) << 20);
+    ASSERT_TRUE(small.Ran && large.Ran);
+    EXPECT_LT(small.Bytes, int64_t(4) << 20);
+    EXPECT_LT(large.Bytes, int64_t(4) << 20);
 }
 
 TEST(RawIdentify, FourColourOption) {
