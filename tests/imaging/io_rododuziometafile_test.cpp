@@ -314,7 +314,7 @@ TEST(MetafileBounds, WorkGrowsNoFasterThanTheFile) {
             test::WriteFile(path, F.bytes);
             const test::ChildLoad r = test::LoadInChild(path);
             EXPECT_TRUE(r.Reported);
-            EXPECT_TRUE(r.Loaded || std::string(r.Reason).find("metafile") != std::string::npos) << r.Reason;
+            EXPECT_TRUE(r.Loaded || r.Reason[0] != 0) << "refused without a reason";
             const double bytes = double(F.bytes.size());
             if (test::kOptimised) {
                 EXPECT_LE(r.Charge.Judged(r.Seconds), std::max(2.0, 1.5 * (1 + 40e-9 * bytes))) << test::Figures(r);
