@@ -427,10 +427,22 @@ const std::vector<Scene>& Scenes() {
     return scenes;
 }
 
+// The scenes, then the tests' files whose clip combining and span filling
+// once grew faster than their records (drawn here at half their size).
+size_t SceneCount() { return Scenes().size() + test::GrowingMetafiles(1).size(); }
+
 void BM_MetafileWorkUnit(benchmark::State& State) {
-    const Scene& scene = Scenes()[size_t(State.range(0))];
-    State.SetLabel(scene.name);
-    const std::vector<uint8_t> bytes = scene.make();
+    const size_t index = size_t(State.range(0));
+    std::vector<uint8_t> bytes;
+    if (index < Scenes().size()) {
+        State.SetLabel(Scenes()[index].name);
+        bytes = Scenes()[index].make();
+    } else {
+        test::GrowingMetafile f = std::move(test::GrowingMetafiles(1)[index - Scenes().size()]);
+        State.SetLabel(f.name);
+        bytes = std::move(f.bytes);
+    }
+    if (bytes.empty() || bytes[0] != 1) return State.SkipWithError("not an enhanced metafile");
     HDC dc = CreateCompatibleDC(nullptr);
     BITMAPINFO info{};
     info.bmiHeader.biWidth = kSide;
@@ -460,6 +472,6 @@ void BM_MetafileWorkUnit(benchmark::State& State) {
     State.counters["ns/priced"] =
         benchmark::Counter(double(priced) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MetafileWorkUnit)->DenseRange(0, 29)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetafileWorkUnit)->DenseRange(0, int(SceneCount()) - 1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -31,17 +31,28 @@ HGDIOBJ AddObj(std::shared_ptr<Object> Obj) { return reinterpret_cast<HGDIOBJ>(O
 std::shared_ptr<DC> GetDC(HDC h) { return DCs().Get(reinterpret_cast<uintptr_t>(h)); }
 
 const Region& DC::Clip() {
-    if (FClipValid) return FClip;
+    if (FClipValid) return *FClip;
     Surface* s = Target();
-    FClip = s ? Region::FromRect(0, 0, s->width, s->height) : Region();
-    if (sysClip) FClip = FClip.Intersect(*sysClip);
+    const RECT all = s ? RECT{0, 0, s->width, s->height} : RECT{};
+    if (st.clip && !sysClip && dcOrg.x == 0 && dcOrg.y == 0) {
+        const RECT box = st.clip->Box();
+        if (st.clip->Empty() ||
+            (box.left >= all.left && box.top >= all.top && box.right <= all.right && box.bottom <= all.bottom)) {
+            FClip = st.clip;
+            FClipValid = true;
+            return *FClip;
+        }
+    }
+    Region clip = Region::FromRect(all);
+    if (sysClip) clip = clip.Intersect(*sysClip);
     if (st.clip) {
         Region c = *st.clip;
         c.Offset(dcOrg.x, dcOrg.y);
-        FClip = FClip.Intersect(c);
+        clip = clip.Intersect(c);
     }
+    FClip = std::make_shared<const Region>(std::move(clip));
     FClipValid = true;
-    return FClip;
+    return *FClip;
 }
 
 uint32_t DC::Resolve(COLORREF c) const {
@@ -611,8 +622,8 @@ int ExtSelectClipRgn(HDC hdc, HRGN Rgn, int Mode) {
     } else {
         auto r = GetAs<RegionObj>(Rgn, Kind::Region);
         if (!r) return ERROR;
-        if (Mode == RGN_COPY) dc->st.clip = r->rgn;
-        else dc->st.clip = Region::Combine(CurrentClip(*dc), r->rgn, Mode);
+        dc->st.clip =
+            std::make_shared<const Region>(Mode == RGN_COPY ? r->rgn : Region::Combine(CurrentClip(*dc), r->rgn, Mode));
     }
     dc->ClipChanged();
     return ClipResult(*dc);
@@ -626,7 +637,7 @@ int IntersectClipRect(HDC hdc, int Left, int Top, int Right, int Bottom) {
     int dx = dc->st.vpOrg.x - dc->st.winOrg.x, dy = dc->st.vpOrg.y - dc->st.winOrg.y;
     Region r = Region::FromRect(std::min(Left, Right) + dx, std::min(Top, Bottom) + dy, std::max(Left, Right) + dx,
                                 std::max(Top, Bottom) + dy);
-    dc->st.clip = CurrentClip(*dc).Intersect(r);
+    dc->st.clip = std::make_shared<const Region>(CurrentClip(*dc).Intersect(r));
     dc->ClipChanged();
     return ClipResult(*dc);
 }
@@ -637,7 +648,7 @@ int ExcludeClipRect(HDC hdc, int Left, int Top, int Right, int Bottom) {
     int dx = dc->st.vpOrg.x - dc->st.winOrg.x, dy = dc->st.vpOrg.y - dc->st.winOrg.y;
     Region r = Region::FromRect(std::min(Left, Right) + dx, std::min(Top, Bottom) + dy, std::max(Left, Right) + dx,
                                 std::max(Top, Bottom) + dy);
-    dc->st.clip = Region::Combine(CurrentClip(*dc), r, RGN_DIFF);
+    dc->st.clip = std::make_shared<const Region>(Region::Combine(CurrentClip(*dc), r, RGN_DIFF));
     dc->ClipChanged();
     return ClipResult(*dc);
 }
@@ -645,7 +656,11 @@ int ExcludeClipRect(HDC hdc, int Left, int Top, int Right, int Bottom) {
 int OffsetClipRgn(HDC hdc, int DX, int DY) {
     auto dc = GetDC(hdc);
     if (!dc) return ERROR;
-    if (dc->st.clip) dc->st.clip->Offset(DX, DY);
+    if (dc->st.clip) {
+        Region moved = *dc->st.clip;
+        moved.Offset(DX, DY);
+        dc->st.clip = std::make_shared<const Region>(std::move(moved));
+    }
     dc->ClipChanged();
     return ClipResult(*dc);
 }

@@ -154,7 +154,8 @@ class RowUnion {
 public:
     // Expected: about how many spans the pieces make. The spans' store lives
     // on between strokes: fresh pages for each cost more than the stroke.
-    RowUnion(int Top, int Bottom, size_t Expected) : FTop(Top), FBottom(Bottom), FSpans(std::move(Kept())) {
+    RowUnion(int Top, int Bottom, size_t Expected)
+        : FTop(Top), FBottom(Bottom), FSpans(std::move(Kept())), FLast(size_t(Bottom - Top), kNone) {
         FSpans.clear();
         FSpans.reserve(std::min(Expected, MergeAt() + 1));
     }
@@ -168,7 +169,28 @@ public:
     static constexpr int64_t kKeptRowUnits = 4;
     // Where a piece's spans go; call Added after each piece.
     std::vector<Span>& Spans() { return FSpans; }
+    // The piece's spans (all on rows Top to Bottom) that meet or touch the
+    // last kept span of their row widen it instead: a wide pen's pieces along
+    // a curve overlap their neighbours on nearly every row, and a row of
+    // hundreds of spans to sort becomes a few.
     void Added() {
+        size_t out = FChecked;
+        for (size_t i = FChecked; i < FSpans.size(); ++i) {
+            const Span s = FSpans[i];
+            uint32_t& last = FLast[size_t(s.y - FTop)];
+            if (last != kNone) {
+                Span& l = FSpans[last];
+                if (l.x0 <= s.x1 && s.x0 <= l.x1) {
+                    l.x0 = std::min(l.x0, s.x0);
+                    l.x1 = std::max(l.x1, s.x1);
+                    continue;
+                }
+            }
+            last = uint32_t(out);
+            FSpans[out++] = s;
+        }
+        FSpans.resize(out);
+        FChecked = out;
         if (FSpans.size() > MergeAt()) Merge();
     }
     Region Take() {
@@ -177,7 +199,8 @@ public:
     }
 
 private:
-    static constexpr size_t kKeptSpans = size_t(1) << 18;
+    // As many as a merge takes (MergeAt), so that a wide pen's strokes reuse one store.
+    static constexpr size_t kKeptSpans = (size_t(1) << 20) + 1;
     static std::vector<Span>& Kept() {
         thread_local std::vector<Span> kept;
         return kept;
@@ -188,9 +211,15 @@ private:
         Region more = Region::FromSpans(FTop, FBottom, FSpans);
         FOut = FOut.Empty() ? std::move(more) : Region::Combine(FOut, more, RGN_OR);
         FSpans.clear();
+        FChecked = 0;
+        std::fill(FLast.begin(), FLast.end(), kNone);
     }
+    static constexpr uint32_t kNone = UINT32_MAX;
     int FTop, FBottom;
     std::vector<Span> FSpans;
+    // Each row's last kept span, and the spans looked at so far.
+    std::vector<uint32_t> FLast;
+    size_t FChecked = 0;
     Region FOut;
 };
 

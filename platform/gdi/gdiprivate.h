@@ -44,6 +44,19 @@ public:
     // row's intervals merged, in one pass over them.
     static Region FromSpans(int Top, int Bottom, const std::vector<Span>& Spans);
     static Region Combine(const Region& A, const Region& B, int Mode);
+    // The union of boxes, band by band: each band holds the boxes across it,
+    // never a span a row. Empty when the meter refuses its work or memory.
+    static Region FromBoxes(std::vector<RECT> Boxes);
+    // Rows added from the top down, each sorted and disjoint; a row the same
+    // as the band above widens it.
+    void AddRow(int y, const Row& Xs);
+    // The box taken out of the region, or the region cut to it, in place:
+    // only the bands the box's rows meet are changed.
+    void SubtractBox(const RECT& B);
+    void IntersectBox(const RECT& B);
+    // What the region holds: its intervals and bands, and their bytes.
+    int64_t Intervals() const;
+    int64_t Bytes() const;
 
     bool Empty() const { return FBands.empty(); }
     RECT Box() const;
@@ -60,6 +73,9 @@ public:
 
 private:
     void Append(int y0, int y1, Row xs);
+    // Bands [First, Last) and one on either side made tidy again: empty ones
+    // dropped, and one the same as the band above merged into it.
+    void Tidy(size_t First, size_t Last);
     static Region ClipToBox(std::vector<Band>::const_iterator First, std::vector<Band>::const_iterator Last,
                             const Band& Box, int Top, int Bottom);
     std::vector<Band> FBands;
@@ -301,7 +317,9 @@ struct DCState {
     int arcDir = AD_COUNTERCLOCKWISE, charExtra = 0, graphicsMode = GM_COMPATIBLE;
     UINT textAlign = 0;
     POINT vpOrg, winOrg, brushOrg, pos;
-    std::optional<Region> clip; // device coordinates
+    // Device coordinates. Never changed in place: shared by saved states and
+    // by a metafile's player, whose clip may hold a great many intervals.
+    std::shared_ptr<const Region> clip;
 };
 
 struct DC {
@@ -323,11 +341,15 @@ struct DC {
     int OffY() const { return Clamp(-int64_t(st.winOrg.y) + st.vpOrg.y + dcOrg.y); }
     // The region drawing may touch, in surface coordinates.
     const Region& Clip();
-    void ClipChanged() { FClipValid = false; }
+    void ClipChanged() {
+        FClipValid = false;
+        FClip.reset();
+    }
     uint32_t Resolve(COLORREF c) const; // colour (incl. palette forms) to a pixel
 
 private:
-    Region FClip;
+    // The clip itself when it lies inside the surface: no copy of it.
+    std::shared_ptr<const Region> FClip;
     bool FClipValid = false;
 };
 

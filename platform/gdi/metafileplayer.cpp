@@ -65,6 +65,10 @@ constexpr int64_t kNewFaceUnits = 1 << 18;
 constexpr size_t kRecentGlyphs = 4096;
 // Fonts counted as made, as many as the drawing layer keeps made.
 constexpr size_t kMadeFonts = 256;
+// A box excluded from the clip is kept until the clip is used (its share
+// of sorting them then); one cut to a box is found among the bands, and
+// each band's ends trimmed, a few nanoseconds each.
+constexpr int64_t kExcludedBoxUnits = 64, kClipBoxUnits = 256, kBandUnits = 4;
 // Intervals in a region: what a copy or a combination of it costs.
 int64_t RegionSize(const Region& R) {
     int64_t n = 0;
@@ -281,6 +285,7 @@ double MetaPlayer::Scale() const {
 
 bool MetaPlayer::SaveDC() {
     if (FStack.size() >= kMaxSavedStates) return false;
+    TakeOutExcluded();
     FStack.push_back(st);
     return true;
 }
@@ -289,6 +294,7 @@ void MetaPlayer::RestoreDC(int Relative) {
     const int64_t n = int64_t(FStack.size());
     const int64_t index = Relative < 0 ? n + Relative : int64_t(Relative) - 1;
     if (index < 0 || index >= n) return;
+    FExcluded.clear(); // the state they were to change is gone
     st = std::move(FStack[size_t(index)]);
     FStack.resize(size_t(index));
     ApplyClip();
@@ -329,6 +335,16 @@ void MetaPlayer::Bezier(PointF P0, PointF P1, PointF P2, PointF P3, std::vector<
     }
 }
 
+// The pixels of the box with corners A and B, within Window: those whose
+// point lies in [min, max) on both axes, as the polygon rule gives.
+static RECT PixelBox(PointF A, PointF B, const RECT& Window) {
+    auto edge = [](double v, LONG Lo, LONG Hi) {
+        return LONG(std::isnan(v) ? Lo : std::clamp(std::ceil(v), double(Lo), double(Hi)));
+    };
+    return {edge(std::min(A.x, B.x), Window.left, Window.right), edge(std::min(A.y, B.y), Window.top, Window.bottom),
+            edge(std::max(A.x, B.x), Window.left, Window.right), edge(std::max(A.y, B.y), Window.top, Window.bottom)};
+}
+
 // The box a figure of four corners bounds when its sides run along the axes.
 static std::optional<Region> AxisBox(const MFFigure& F, const RECT& Window) {
     if (F.pts.size() != 4) return std::nullopt;
@@ -336,12 +352,7 @@ static std::optional<Region> AxisBox(const MFFigure& F, const RECT& Window) {
     const bool across = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
     const bool down = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
     if (!across && !down) return std::nullopt;
-    // Pixels whose point lies in [min, max) on both axes, as the polygon rule gives.
-    auto edge = [](double v, LONG Lo, LONG Hi) { return LONG(std::clamp(std::ceil(v), double(Lo), double(Hi))); };
-    const double x0 = std::min(p[0].x, p[2].x), x1 = std::max(p[0].x, p[2].x);
-    const double y0 = std::min(p[0].y, p[2].y), y1 = std::max(p[0].y, p[2].y);
-    return Region::FromRect(edge(x0, Window.left, Window.right), edge(y0, Window.top, Window.bottom),
-                            edge(x1, Window.left, Window.right), edge(y1, Window.top, Window.bottom));
+    return Region::FromRect(PixelBox(p[0], p[2], Window));
 }
 
 Region MetaPlayer::FiguresRegion(const std::vector<MFFigure>& Figures, int FillMode) {
@@ -395,6 +406,7 @@ void MetaPlayer::FillRegion(Region R, const MFBrush& Brush) {
     SetBkMode(FDC, st.bkMode);
     SetBkColor(FDC, st.bkColor);
     SetTextColor(FDC, st.textColor);
+    SyncClip();
     // Moved, not copied: a shape of many crossings can hold a great many intervals.
     R.Offset(FTarget->OffX(), FTarget->OffY());
     FillShape(*FTarget, R, BrushPaint(*FTarget, obj.get()));
@@ -427,6 +439,7 @@ void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stro
     SetROP2(FDC, st.rop2);
     SetBkMode(FDC, st.bkMode);
     SetBkColor(FDC, st.bkColor);
+    SyncClip();
     // Lines far outside the target cost a step a pixel: draw only their part
     // near it (joins cut there lie outside what shows).
     const double margin = width + 2;
@@ -654,6 +667,7 @@ void MetaPlayer::AngleArc(double X, double Y, double Radius, double Start, doubl
 void MetaPlayer::SetPixel(double X, double Y, COLORREF Color) {
     if (FInPath) return;
     const PointF p = Map(X, Y);
+    SyncClip();
     ::tess::SetPixelV(FDC, Int(std::floor(p.x)), Int(std::floor(p.y)), Color);
 }
 
@@ -773,6 +787,7 @@ void MetaPlayer::Text(double X, double Y, UINT Options, const RECT* Rect, const 
     SetBkMode(FDC, st.bkMode);
     SetROP2(FDC, st.rop2);
     SetTextCharacterExtra(FDC, Int(st.charExtra * sx));
+    SyncClip();
     ExtTextOut(FDC, Int(at.x), Int(at.y), Options & (ETO_OPAQUE | ETO_CLIPPED), Rect ? &box : nullptr, text->data(),
                UINT(text->size()), Dx && !dxBytes.empty() ? dxBytes.data() : nullptr);
     if (updateCP) {
@@ -803,6 +818,7 @@ void MetaPlayer::StretchDib(double XD, double YD, double WD, double HD, int XS, 
     SetROP2(FDC, st.rop2);
     SetTextColor(FDC, st.textColor);
     SetBkColor(FDC, st.bkColor);
+    SyncClip();
     StretchDIBits(FDC, x, y, w, h, XS, YS, WS, HS, Dib.bits, Dib.Info(), Usage, Rop);
 }
 
@@ -825,6 +841,7 @@ void MetaPlayer::PatBlt(double X, double Y, double W, double H, DWORD Rop) {
     ObjectHandle brush;
     if (st.brush.style == BS_SOLID) brush.h = CreateSolidBrush(st.brush.color);
     HGDIOBJ old = brush.h ? SelectObject(FDC, brush.h) : nullptr;
+    SyncClip();
     ::tess::PatBlt(FDC, Int(a.x), Int(a.y), Int(b.x) - Int(a.x), Int(b.y) - Int(a.y), Rop);
     if (old) SelectObject(FDC, old);
 }
@@ -895,11 +912,49 @@ void MetaPlayer::SelectClipPath(int Mode) {
 
 // ---- Clipping -----------------------------------------------------------------------
 
-void MetaPlayer::CombineClip(const Region& R, int Mode) {
+Region& MetaPlayer::OwnClip() {
+    // The target's copy goes first: it is the file's clip, not one of its own.
+    if (FTarget && st.clip && FTarget->st.clip == st.clip) {
+        FTarget->st.clip.reset();
+        FTarget->ClipChanged();
+        FClipSent = false;
+    }
+    if (st.clip.use_count() > 1) st.clip = std::make_shared<Region>(*st.clip);
+    return *st.clip;
+}
+
+void MetaPlayer::TakeOutExcluded() {
+    if (FExcluded.empty()) return;
+    std::vector<RECT> boxes;
+    boxes.swap(FExcluded);
+    if (!st.clip || !Spend(2 * RegionSize(*st.clip))) return;
+    // One box changes the bands its rows meet, in place; more are made a
+    // region of their own and taken out in one pass.
+    Region& clip = OwnClip();
+    if (boxes.size() == 1) clip.SubtractBox(boxes.front());
+    else clip = Region::Combine(clip, Region::FromBoxes(std::move(boxes)), RGN_DIFF);
+}
+
+void MetaPlayer::CombineClip(Region R, int Mode) {
     if (Mode < RGN_AND || Mode > RGN_COPY) return;
+    if (st.clip && Mode == RGN_DIFF && R.Kind() != COMPLEXREGION) {
+        if (!R.Empty() && Spend(kExcludedBoxUnits)) FExcluded.push_back(R.Box());
+        ApplyClip();
+        return;
+    }
+    TakeOutExcluded();
+    // A clip cut to a box changes each band's ends, in place.
+    if (st.clip && Mode == RGN_AND && R.Kind() != COMPLEXREGION) {
+        if (!Spend(kClipBoxUnits + int64_t(st.clip->Bands().size()) * kBandUnits)) return;
+        Region& clip = OwnClip();
+        if (R.Empty()) clip = Region();
+        else clip.IntersectBox(R.Box());
+        ApplyClip();
+        return;
+    }
     if (!Spend(RegionSize(R) + (st.clip ? RegionSize(*st.clip) : 0))) return;
     if (Mode == RGN_COPY) {
-        SetClip(R);
+        SetClip(std::move(R));
     } else if (st.clip) {
         SetClip(Region::Combine(*st.clip, R, Mode));
     } else {
@@ -910,26 +965,26 @@ void MetaPlayer::CombineClip(const Region& R, int Mode) {
     ApplyClip();
 }
 
-void MetaPlayer::ApplyClip() {
-    if (!FDC || !Spend(st.clip ? 2 * RegionSize(*st.clip) : 0)) return;
-    std::optional<Region> clip;
-    if (st.clip) {
-        Region r = *st.clip;
-        r.Offset(FDevOff.x, FDevOff.y);
-        clip = FBaseClip ? r.Intersect(*FBaseClip) : r;
-    } else {
-        clip = FBaseClip;
-    }
-    if (!clip) {
-        SelectClipRgn(FDC, nullptr);
+void MetaPlayer::SyncClip() {
+    if (FClipSent || !FDC) return;
+    TakeOutExcluded();
+    FClipSent = true;
+    if (!st.clip) {
+        FTarget->st.clip = FBaseClip ? std::make_shared<const Region>(*FBaseClip) : nullptr;
+        FTarget->ClipChanged();
         return;
     }
-    auto obj = std::make_shared<RegionObj>();
-    obj->rgn = *clip;
-    HGDIOBJ h = AddObj(obj);
-    if (!h) return;
-    ExtSelectClipRgn(FDC, h, RGN_COPY);
-    DeleteObject(h);
+    // The target shares the file's clip when it is its own in device
+    // coordinates; else it gets a copy, moved and cut to the target's clip.
+    if (!FBaseClip && FDevOff.x == 0 && FDevOff.y == 0) {
+        FTarget->st.clip = st.clip;
+    } else {
+        if (!Spend(2 * RegionSize(*st.clip))) return;
+        Region r = *st.clip;
+        r.Offset(FDevOff.x, FDevOff.y);
+        FTarget->st.clip = std::make_shared<const Region>(FBaseClip ? r.Intersect(*FBaseClip) : std::move(r));
+    }
+    FTarget->ClipChanged();
 }
 
 void MetaPlayer::IntersectClipRect(double L, double T, double R, double B) {
@@ -941,11 +996,10 @@ void MetaPlayer::ExcludeClipRect(double L, double T, double R, double B) {
 }
 
 void MetaPlayer::OffsetClip(double DX, double DY) {
+    TakeOutExcluded();
     if (!st.clip || !Spend(RegionSize(*st.clip))) return;
     const PointF a = Map(0, 0), b = Map(DX, DY);
-    Region moved = *st.clip;
-    moved.Offset(Int(b.x - a.x), Int(b.y - a.y));
-    SetClip(std::move(moved));
+    OwnClip().Offset(Int(b.x - a.x), Int(b.y - a.y));
     ApplyClip();
 }
 
@@ -953,8 +1007,21 @@ void MetaPlayer::SelectClipRects(const std::vector<RECT>* Rects, int Mode) {
     if (!Rects) {
         if (Mode == RGN_COPY) {
             st.clip.reset();
+            FExcluded.clear();
             ApplyClip();
         }
+        return;
+    }
+    if (playback.m12 == 0 && playback.m21 == 0) {
+        // Boxes stay boxes: their union is made band by band, never a span a row.
+        std::vector<RECT> boxes;
+        boxes.reserve(Rects->size());
+        for (const RECT& r : *Rects) {
+            const PointF a = playback.Apply({double(r.left), double(r.top)}),
+                         b = playback.Apply({double(r.right), double(r.bottom)});
+            boxes.push_back(PixelBox(a, b, FWindow));
+        }
+        CombineClip(Region::FromBoxes(std::move(boxes)), Mode);
         return;
     }
     std::vector<MFFigure> figures;

@@ -64,8 +64,9 @@ struct MFState {
     UINT textAlign = 0;
     PointF brushOrg{0, 0};
     PointF pos{0, 0}; // current position, logical
-    // The file's clip, target logical coordinates; shared by saved states.
-    std::shared_ptr<const Region> clip;
+    // The file's clip, target logical coordinates; shared by saved states
+    // and handed to the target, so changed in place only while not shared.
+    std::shared_ptr<Region> clip;
 };
 
 // A pen, brush or font a file created; monostate for the other kinds, which
@@ -186,8 +187,17 @@ private:
     void FillRegion(Region R, const MFBrush& Brush);
     Region FiguresRegion(const std::vector<MFFigure>& Figures, int FillMode);
     Region RectRegion(double L, double T, double R, double B);
-    void CombineClip(const Region& R, int Mode);
-    void ApplyClip();
+    void CombineClip(Region R, int Mode);
+    // The clip changed: the target takes it before the next drawing (SyncClip),
+    // so that a run of clip records costs what each changes, not a copy each.
+    void ApplyClip() { FClipSent = false; }
+    void SyncClip();
+    // The clip, to be changed in place: the target's hold on it let go, and
+    // a copy made when saved states share it.
+    Region& OwnClip();
+    // Boxes excluded from the clip are gathered, and taken out together
+    // before the clip is used: a run of exclusions costs one pass over it.
+    void TakeOutExcluded();
     double Scale() const;
     std::vector<PointF> ArcPoints(double L, double T, double R, double B, double XS, double YS, double XE, double YE,
                                   bool Clockwise);
@@ -209,13 +219,15 @@ private:
     bool Spend(int64_t Units) { return DrawWork(TRDLoadWork::FillPixel, Units); }
     // Text priced in nanoseconds, paid as glyphs.
     static bool SpendText(int64_t Nanoseconds) { return RDLoadNsAllowed(TRDLoadWork::Glyph, double(Nanoseconds)); }
-    void SetClip(Region R) { st.clip = std::make_shared<const Region>(std::move(R)); }
+    void SetClip(Region R) { st.clip = std::make_shared<Region>(std::move(R)); }
 
     HDC FDC;
     std::shared_ptr<DC> FTarget;
     int FSaved = 0;
     POINT FDevOff;                   // target logical to device
     std::optional<Region> FBaseClip; // the target's own clip, device coordinates
+    bool FClipSent = true;           // the target has the file's clip
+    std::vector<RECT> FExcluded;     // boxes to take out of the clip
     RECT FWindow;                    // the target surface, logical coordinates
     std::vector<MFState> FStack;
     bool FInPath = false;

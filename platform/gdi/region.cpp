@@ -109,9 +109,183 @@ Region Region::FromSpans(int Top, int Bottom, const std::vector<Span>& Spans) {
         if (!g.FBands.empty() && g.FBands.back().y1 == y && g.FBands.back().xs == row) g.FBands.back().y1 = y + 1;
         else g.FBands.push_back({y, y + 1, row});
     }
-    // A huge shape's counts are not kept.
-    if (sorted.capacity() > (size_t(1) << 20)) sorted = {};
-    if (start.capacity() > (size_t(1) << 20)) start = {};
+    // A huge shape's counts are not kept; those of a wide pen's strokes are
+    // (a merge of theirs is a million spans or so).
+    if (sorted.capacity() > (size_t(1) << 21)) sorted = {};
+    if (start.capacity() > (size_t(1) << 21)) start = {};
+    return g;
+}
+
+void Region::AddRow(int y, const Row& Xs) {
+    if (Xs.empty()) return;
+    if (!FBands.empty() && FBands.back().y1 == y && FBands.back().xs == Xs) {
+        ++FBands.back().y1;
+        return;
+    }
+    FBands.push_back({y, y + 1, Xs});
+}
+
+int64_t Region::Intervals() const {
+    int64_t n = 0;
+    for (const Band& b : FBands) n += int64_t(b.xs.size());
+    return n;
+}
+
+int64_t Region::Bytes() const {
+    return int64_t(FBands.capacity() * sizeof(Band)) + Intervals() * int64_t(sizeof(Interval));
+}
+
+namespace {
+
+// What a region being built holds, asked of the load's meter as it grows:
+// a shape of many crossings or a list of many boxes can make a great many
+// intervals, and each band is an allocation of its own.
+class RegionGrowth {
+public:
+    // False, the meter tripped, once the region passes what the load may hold.
+    bool Add(int64_t Bytes) {
+        FBytes += Bytes;
+        if (FBytes - FAsked < kStep) return true;
+        const int64_t charged = FBytes - FAsked;
+        FAsked = FBytes;
+        return RDLoadMemoryAllowed(FBytes, charged);
+    }
+    static int64_t RowBytes(const Row& Xs) {
+        return int64_t(sizeof(Band)) + kAllocationBytes + int64_t(Xs.size() * sizeof(Interval));
+    }
+
+private:
+    static constexpr int64_t kStep = int64_t(1) << 20;
+    static constexpr int64_t kAllocationBytes = 16;
+    int64_t FBytes = 0, FAsked = 0;
+};
+
+// Cuts [l, r) out of a row's sorted intervals, in place.
+void CutRow(Row& Xs, int l, int r) {
+    auto first = std::partition_point(Xs.begin(), Xs.end(), [l](const Interval& i) { return i.x1 <= l; });
+    auto last = std::partition_point(first, Xs.end(), [r](const Interval& i) { return i.x0 < r; });
+    if (first == last) return;
+    const Interval head = *first, tail = *(last - 1);
+    Row keep;
+    if (head.x0 < l) keep.push_back({head.x0, l});
+    if (tail.x1 > r) keep.push_back({r, tail.x1});
+    const auto at = Xs.erase(first, last);
+    Xs.insert(at, keep.begin(), keep.end());
+}
+
+// Keeps [l, r) of a row's sorted intervals, in place: only its ends are looked at.
+void TrimRow(Row& Xs, int l, int r) {
+    auto first = std::partition_point(Xs.begin(), Xs.end(), [l](const Interval& i) { return i.x1 <= l; });
+    Xs.erase(Xs.begin(), first);
+    auto last = std::partition_point(Xs.begin(), Xs.end(), [r](const Interval& i) { return i.x0 < r; });
+    Xs.erase(last, Xs.end());
+    if (Xs.empty()) return;
+    Xs.front().x0 = std::max(Xs.front().x0, l);
+    Xs.back().x1 = std::min(Xs.back().x1, r);
+}
+
+} // namespace
+
+void Region::Tidy(size_t First, size_t Last) {
+    First = First > 0 ? First - 1 : 0;
+    Last = std::min(Last + 1, FBands.size());
+    size_t out = First;
+    for (size_t i = First; i < Last; ++i) {
+        Band& b = FBands[i];
+        if (b.xs.empty()) continue;
+        if (out > First && FBands[out - 1].y1 == b.y0 && FBands[out - 1].xs == b.xs) {
+            FBands[out - 1].y1 = b.y1;
+            continue;
+        }
+        if (out != i) FBands[out] = std::move(b);
+        ++out;
+    }
+    FBands.erase(FBands.begin() + ptrdiff_t(out), FBands.begin() + ptrdiff_t(Last));
+}
+
+void Region::SubtractBox(const RECT& B) {
+    if (B.left >= B.right || B.top >= B.bottom || FBands.empty()) return;
+    auto first = std::partition_point(FBands.begin(), FBands.end(), [&](const Band& b) { return b.y1 <= B.top; });
+    auto last = std::partition_point(first, FBands.end(), [&](const Band& b) { return b.y0 < B.bottom; });
+    if (first == last) return;
+    size_t i0 = size_t(first - FBands.begin()), i1 = size_t(last - FBands.begin());
+    // The bands cut at the box's top and bottom, so that its rows are bands
+    // of their own: the bands after them moved once, not once a cut.
+    const bool splitTop = FBands[i0].y0<B.top, splitBottom = FBands[i1 - 1].y1> B.bottom;
+    const size_t more = size_t(splitTop) + size_t(splitBottom);
+    if (more > 0) {
+        FBands.insert(FBands.begin() + ptrdiff_t(i1), more, Band{});
+        // Bands [i0, i1) move down by the top's cut; the bottom's new band follows them.
+        if (splitTop)
+            std::move_backward(FBands.begin() + ptrdiff_t(i0), FBands.begin() + ptrdiff_t(i1),
+                               FBands.begin() + ptrdiff_t(i1 + 1));
+        if (splitTop) {
+            Band& lower = FBands[i0 + 1];
+            FBands[i0] = {lower.y0, int(B.top), lower.xs};
+            lower.y0 = B.top;
+            ++i0;
+            ++i1;
+        }
+        if (splitBottom) {
+            Band& upper = FBands[i1 - 1];
+            FBands[i1] = {int(B.bottom), upper.y1, upper.xs};
+            upper.y1 = B.bottom;
+        }
+    }
+    for (size_t i = i0; i < i1; ++i) CutRow(FBands[i].xs, B.left, B.right);
+    Tidy(i0, i1);
+}
+
+void Region::IntersectBox(const RECT& B) {
+    if (B.left >= B.right || B.top >= B.bottom) {
+        FBands.clear();
+        return;
+    }
+    auto first = std::partition_point(FBands.begin(), FBands.end(), [&](const Band& b) { return b.y1 <= B.top; });
+    FBands.erase(FBands.begin(), first);
+    auto last = std::partition_point(FBands.begin(), FBands.end(), [&](const Band& b) { return b.y0 < B.bottom; });
+    FBands.erase(last, FBands.end());
+    if (FBands.empty()) return;
+    FBands.front().y0 = std::max<int>(FBands.front().y0, B.top);
+    FBands.back().y1 = std::min<int>(FBands.back().y1, B.bottom);
+    for (Band& b : FBands) TrimRow(b.xs, B.left, B.right);
+    Tidy(0, FBands.size());
+}
+
+Region Region::FromBoxes(std::vector<RECT> Boxes) {
+    std::erase_if(Boxes, [](const RECT& r) { return r.left >= r.right || r.top >= r.bottom; });
+    Region g;
+    if (Boxes.empty()) return g;
+    // Each box is sorted in and met on the bands it crosses: about a
+    // division's worth of work each time, as a polygon's edge on a row.
+    constexpr int64_t kBoxUnits = 16, kBandUnits = 64;
+    if (!DrawWork(TRDLoadWork::FillPixel, int64_t(Boxes.size()) * kBoxUnits)) return g;
+    std::sort(Boxes.begin(), Boxes.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
+    std::vector<int> ys;
+    ys.reserve(2 * Boxes.size());
+    for (const RECT& r : Boxes) ys.insert(ys.end(), {int(r.top), int(r.bottom)});
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::vector<RECT> active;
+    Row row;
+    RegionGrowth growth;
+    size_t next = 0;
+    for (size_t k = 0; k + 1 < ys.size(); ++k) {
+        const int y = ys[k];
+        std::erase_if(active, [y](const RECT& r) { return r.bottom <= y; });
+        while (next < Boxes.size() && Boxes[next].top <= y) active.push_back(Boxes[next++]);
+        if (active.empty()) continue;
+        if (!DrawWork(TRDLoadWork::FillPixel, kBandUnits + int64_t(active.size()) * kBoxUnits)) return {};
+        row.clear();
+        std::sort(active.begin(), active.end(), [](const RECT& a, const RECT& b) { return a.left < b.left; });
+        for (const RECT& r : active) {
+            if (!row.empty() && r.left <= row.back().x1) row.back().x1 = std::max<int>(row.back().x1, r.right);
+            else row.push_back({int(r.left), int(r.right)});
+        }
+        const size_t bands = g.FBands.size();
+        g.Append(y, ys[k + 1], row);
+        if (g.FBands.size() != bands && !growth.Add(RegionGrowth::RowBytes(row))) return {};
+    }
     return g;
 }
 
@@ -256,16 +430,50 @@ int ClampInt(double v) { return int(std::clamp(v, -1e9, 1e9)); }
 // in a sorted or counted row, a good deal dearer than a pixel of a fill.
 constexpr int64_t kEdgeRowUnits = 16;
 
-} // namespace
+// Rows of a shape gathered into a region as they come, from the top down:
+// no span of the shape is held beside it, and the region's growth is asked
+// of the load's meter.
+class RowGather {
+public:
+    // Span [x0, x1) of row y: rows arrive in order, a row's spans from the left.
+    bool Add(int y, int x0, int x1) {
+        if (y != FY) {
+            if (!Flush()) return false;
+            FY = y;
+        }
+        if (!FRow.empty() && x0 <= FRow.back().x1) FRow.back().x1 = std::max(FRow.back().x1, x1);
+        else FRow.push_back({x0, x1});
+        return true;
+    }
+    Region Take() {
+        if (!Flush()) return {};
+        return std::move(FOut);
+    }
 
-Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window) {
-    std::vector<Span> spans;
-    if (!PolygonSpans(Polys, FillMode, Window, spans) || spans.empty()) return {};
-    return Region::FromSpans(spans.front().y, spans.back().y + 1, spans);
-}
+private:
+    bool Flush() {
+        if (FRow.empty()) return true;
+        const size_t bands = FOut.Bands().size();
+        FOut.AddRow(FY, FRow);
+        const bool ok = FOut.Bands().size() == bands || FGrowth.Add(RegionGrowth::RowBytes(FRow));
+        FRow.clear();
+        return ok;
+    }
+    Region FOut;
+    Row FRow;
+    int FY = INT_MIN;
+    RegionGrowth FGrowth;
+};
 
-bool PolygonSpans(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window,
-                  std::vector<Span>& Out) {
+// A checkpoint of the load's meter every so many rows of a shape worked
+// out: a tall shape of many crossings takes milliseconds.
+constexpr int kCheckpointRows = 64;
+
+// The polygons' spans, row by row from the top and each row's from the
+// left, handed to Emit(y, x0, x1); false when the meter refuses the work or
+// Emit answers false.
+template <class F>
+bool ScanPolygon(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window, F&& Emit) {
     struct Edge {
         double x0, y0, x1, y1;
         int dir;
@@ -310,13 +518,14 @@ bool PolygonSpans(const std::vector<std::vector<PointF>>& Polys, int FillMode, c
             x0 = std::max<int>(x0, Window->left);
             x1 = std::min<int>(x1, Window->right);
         }
-        if (x1 > x0) Out.push_back({y, x0, x1});
+        return x1 <= x0 || Emit(y, x0, x1);
     };
     std::vector<size_t> active;
     std::vector<std::pair<double, int>> xs;
     std::vector<int> counts; // winding changes at each column of the window
     size_t next = 0;
     for (int y = top; y < bottom; ++y) {
+        if ((y - top) % kCheckpointRows == kCheckpointRows - 1 && !RDLoadCheckpointAllowed()) return false;
         std::erase_if(active, [&](size_t i) { return edges[i].last <= y; });
         while (next < edges.size() && edges[next].first <= y) active.push_back(next++);
         if (width > 0 && active.size() > size_t(width) / 8) {
@@ -335,7 +544,7 @@ bool PolygonSpans(const std::vector<std::vector<PointF>>& Polys, int FillMode, c
                 wind += c < width ? counts[size_t(c)] : 0;
                 const bool inside = c < width && (FillMode == WINDING ? wind != 0 : (wind & 1) != 0);
                 if (inside && !in) start = c;
-                if (!inside && in) add(y, left + start, left + c);
+                if (!inside && in && !add(y, left + start, left + c)) return false;
                 in = inside;
             }
             continue;
@@ -352,20 +561,15 @@ bool PolygonSpans(const std::vector<std::vector<PointF>>& Polys, int FillMode, c
             wind += FillMode == WINDING ? xs[k].second : 1;
             bool inside = FillMode == WINDING ? wind != 0 : (wind & 1) != 0;
             if (!inside) continue;
-            add(y, ClampInt(std::ceil(xs[k].first)), ClampInt(std::ceil(xs[k + 1].first)));
+            if (!add(y, ClampInt(std::ceil(xs[k].first)), ClampInt(std::ceil(xs[k + 1].first)))) return false;
         }
     }
     return true;
 }
 
-Region RoundBoxRegion(double l, double t, double r, double b, double ew, double eh, const RECT* Window) {
-    std::vector<Span> spans;
-    if (!RoundBoxSpans(l, t, r, b, ew, eh, Window, spans) || spans.empty()) return {};
-    return Region::FromSpans(spans.front().y, spans.back().y + 1, spans);
-}
-
-bool RoundBoxSpans(double l, double t, double r, double b, double ew, double eh, const RECT* Window,
-                   std::vector<Span>& Out) {
+// The same for a rounded box: a span a row.
+template <class F>
+bool ScanRoundBox(double l, double t, double r, double b, double ew, double eh, const RECT* Window, F&& Emit) {
     if (r <= l || b <= t) return true;
     ew = std::clamp(ew, 0.0, r - l);
     eh = std::clamp(eh, 0.0, b - t);
@@ -393,9 +597,40 @@ bool RoundBoxSpans(double l, double t, double r, double b, double ew, double eh,
             x0 = std::max<int>(x0, Window->left);
             x1 = std::min<int>(x1, Window->right);
         }
-        if (x1 > x0) Out.push_back({y, x0, x1});
+        if (x1 > x0 && !Emit(y, x0, x1)) return false;
     }
     return true;
+}
+
+} // namespace
+
+Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window) {
+    RowGather rows;
+    if (!ScanPolygon(Polys, FillMode, Window, [&](int y, int x0, int x1) { return rows.Add(y, x0, x1); })) return {};
+    return rows.Take();
+}
+
+bool PolygonSpans(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window,
+                  std::vector<Span>& Out) {
+    return ScanPolygon(Polys, FillMode, Window, [&](int y, int x0, int x1) {
+        Out.push_back({y, x0, x1});
+        return true;
+    });
+}
+
+Region RoundBoxRegion(double l, double t, double r, double b, double ew, double eh, const RECT* Window) {
+    RowGather rows;
+    if (!ScanRoundBox(l, t, r, b, ew, eh, Window, [&](int y, int x0, int x1) { return rows.Add(y, x0, x1); }))
+        return {};
+    return rows.Take();
+}
+
+bool RoundBoxSpans(double l, double t, double r, double b, double ew, double eh, const RECT* Window,
+                   std::vector<Span>& Out) {
+    return ScanRoundBox(l, t, r, b, ew, eh, Window, [&](int y, int x0, int x1) {
+        Out.push_back({y, x0, x1});
+        return true;
+    });
 }
 
 } // namespace tess::gdi

@@ -579,9 +579,35 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
     const RECT box = Shape.Box(), bounds = clip.Box();
     const bool inside = clip.Kind() == SIMPLEREGION && box.left >= bounds.left && box.top >= bounds.top &&
                         box.right <= bounds.right && box.bottom <= bounds.bottom;
+    // A box through a clip of many bands walks the clip's bands where they
+    // meet it, each cut to the box as it comes: no copy of the clip.
+    const bool boxThroughClip = !inside && Shape.Kind() == SIMPLEREGION;
     Region clipped;
-    if (!inside) clipped = Shape.Intersect(clip);
-    const Region& r = inside ? Shape : clipped;
+    if (!inside && !boxThroughClip) clipped = Shape.Intersect(clip);
+    const Region& r = inside ? Shape : boxThroughClip ? clip : clipped;
+    const auto firstBand = boxThroughClip ? std::partition_point(r.Bands().begin(), r.Bands().end(),
+                                                                 [&](const Band& b) { return b.y1 <= box.top; })
+                                          : r.Bands().begin();
+    Band cut;
+    // Each band of what is filled, cut to the box when it is the clip's; false from Visit stops.
+    auto bands = [&](auto&& Visit) {
+        for (auto it = firstBand; it != r.Bands().end(); ++it) {
+            if (!boxThroughClip) {
+                if (!Visit(*it)) return;
+                continue;
+            }
+            if (it->y0 >= box.bottom) return;
+            cut.y0 = std::max<int>(it->y0, box.top);
+            cut.y1 = std::min<int>(it->y1, box.bottom);
+            cut.xs.clear();
+            for (const Interval& i : it->xs) {
+                if (i.x1 <= box.left) continue;
+                if (i.x0 >= box.right) break;
+                cut.xs.push_back({std::max<int>(i.x0, box.left), std::min<int>(i.x1, box.right)});
+            }
+            if (!cut.xs.empty() && !Visit(cut)) return;
+        }
+    };
     const bool copy = P.type == Paint::Solid && P.rop2 == R2_COPYPEN;
     // A pattern or hatch that writes every pixel with the plain mix is laid
     // down as it is, a row's period copied along it.
@@ -599,10 +625,11 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
     // large picture costs several times its pixels (a wide pen's rows).
     constexpr int64_t kRunUnits = 32;
     int64_t pixels = 0, runs = 0;
-    for (const Band& b : r.Bands()) {
+    bands([&](const Band& b) {
         for (const Interval& iv : b.xs) pixels += int64_t(iv.x1 - iv.x0) * (b.y1 - b.y0);
         runs += int64_t(b.xs.size()) * (b.y1 - b.y0);
-    }
+        return true;
+    });
     const bool direct = s->bpp == 24 || s->Is32();
     const int64_t units = (direct && (copy || laid) ? pixels / kBlockPixelsPerUnit
                            : direct                 ? pixels / kMixedPixelsPerUnit
@@ -611,8 +638,21 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
     if (!DrawWork(TRDLoadWork::FillPixel, units)) return;
     std::vector<uint32_t> buf, paint;
     std::vector<uint8_t> on, bytes, mixed, keep;
-    for (const Band& b : r.Bands()) {
-        for (int y = b.y0; y < b.y1; ++y) {
+    // The load's meter looks at its clock every so many runs: a fill of a
+    // large picture takes milliseconds.
+    constexpr int64_t kRunsPerCheckpoint = 256, kPixelsPerCheckpoint = int64_t(1) << 20;
+    int64_t sinceCheckpoint = 0;
+    bool going = true;
+    bands([&](const Band& b) {
+        int64_t rowCost = kPixelsPerCheckpoint / kRunsPerCheckpoint * int64_t(b.xs.size());
+        for (const Interval& iv : b.xs) rowCost += iv.x1 - iv.x0;
+        for (int y = b.y0; y < b.y1 && going; ++y) {
+            sinceCheckpoint += rowCost;
+            if (sinceCheckpoint >= kPixelsPerCheckpoint) {
+                sinceCheckpoint = 0;
+                going = RDLoadCheckpointAllowed();
+                if (!going) break;
+            }
             for (const Interval& iv : b.xs) {
                 int n = iv.x1 - iv.x0;
                 if (copy && s->bpp == 24) {
@@ -677,7 +717,8 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
                 if (!s->Is32()) s->WriteRow(y, iv.x0, n, px);
             }
         }
-    }
+        return going;
+    });
 }
 
 void PlotPixel(DC& dc, int x, int y, uint32_t Color, int Rop) {

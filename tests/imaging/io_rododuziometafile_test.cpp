@@ -10,6 +10,7 @@
 #include "platform/classlib/metafile.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
+#include "tests/support/childload.h"
 #include "tests/support/metafilebuilder.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"
@@ -296,6 +297,39 @@ TEST_F(MetafileImport, HostileDrawingIsDrawnOrRefused) {
         }
         EXPECT_TRUE(two);
     }
+}
+
+// Files whose work once grew faster than their records end, loaded or
+// refused with the meter's reason, within the bounds of a load of their
+// size; four times their records or repetitions cost at most 4.5 times as
+// much (a few hundredths of a second beside, for the start of a load).
+TEST(MetafileBounds, WorkGrowsNoFasterThanTheFile) {
+    RDInitialize();
+    test::TempDir dir;
+    const std::vector<test::GrowingMetafile> once = test::GrowingMetafiles(1), four = test::GrowingMetafiles(4);
+    for (size_t i = 0; i < once.size(); ++i) {
+        SCOPED_TRACE(once[i].name);
+        auto load = [&](const test::GrowingMetafile& F, const char* Times) {
+            const std::string path = dir / (std::string(Times) + (F.bytes[0] == 1 ? ".emf" : ".wmf"));
+            test::WriteFile(path, F.bytes);
+            const test::ChildLoad r = test::LoadInChild(path);
+            EXPECT_TRUE(r.Reported);
+            EXPECT_TRUE(r.Loaded || r.Reason[0] != 0) << "refused without a reason";
+            const double bytes = double(F.bytes.size());
+            if (test::kOptimised) {
+                EXPECT_LE(r.Charge.Judged(r.Seconds), std::max(2.0, 1.5 * (1 + 40e-9 * bytes))) << test::Figures(r);
+                EXPECT_LE(double(r.PeakBytes), 300.0 * (1 << 20) + 2 * bytes) << test::Figures(r);
+            }
+            std::printf("[ bounds   ] %s, %s (%zu KB): %s\n", F.name.c_str(), Times, F.bytes.size() >> 10,
+                        test::Figures(r).c_str());
+            return r;
+        };
+        const test::ChildLoad one = load(once[i], "once"), more = load(four[i], "four times");
+        if (test::kOptimised && one.Loaded && more.Loaded) {
+            EXPECT_LE(more.Charge.Judged(more.Seconds), 4.5 * one.Charge.Judged(one.Seconds) + 0.05);
+        }
+    }
+    RDFinalize();
 }
 
 TEST_F(MetafileImport, LoadsByNameAndType) {

@@ -761,3 +761,73 @@ TEST(GdiMetafile, EveryFigureCostsItsSetUp) {
     for (int i = 0; i < 20000; ++i) e.Rec(42, {(i * 13) % 400, (i * 7) % 400, (i * 13) % 400 + 5, (i * 7) % 400 + 5});
     EXPECT_GE(Cost(e.Finish()), 20000 * 2 * 1000);
 }
+
+TEST(GdiMetafile, ClipRecordsClipAsTheySay) {
+    // A clip region of one-pixel columns, pixels excluded one by one, an
+    // exclusion inside a saved state undone by its restore, and a clip cut
+    // to a box, each followed by a red fill of all of 100 x 100.
+    constexpr int kSide = 100;
+    auto red = [](EmfWriter& E) { E.Rec(39, {1, 0, kRed, 0}).Rec(37, {1}).Rec(37, {kStockNullPen}); };
+    auto fill = [](EmfWriter& E) { E.Rec(43, {0, 0, kSide, kSide}); };
+    EmfWriter columns(kSide, kSide);
+    red(columns);
+    ByteWriter rgn;
+    for (int64_t v : {32, 1, 40, 40 * 16, 0, 0, kSide, kSide}) rgn.U32(uint32_t(v));
+    for (int i = 0; i < 40; ++i)
+        for (int v : {2 * i, 10, 2 * i + 1, 90}) rgn.U32(uint32_t(v));
+    columns.Rec(75, {int64_t(rgn.Size()), 5}, rgn.Bytes);
+    fill(columns);
+    EmfWriter pixels(kSide, kSide);
+    red(pixels);
+    for (int i = 0; i < 50; ++i) pixels.Rec(29, {i * 7 % kSide, 2 * i, i * 7 % kSide + 1, 2 * i + 1});
+    pixels.Rec(33, {}).Rec(29, {50, 51, 51, 52}).Rec(34, {-1}); // saved, excluded, restored
+    pixels.Rec(30, {0, 0, 60, kSide});                          // cut to the left 60 columns
+    fill(pixels);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::function<bool(int, int)> drawn;
+    };
+    const Case cases[] = {
+        {"columns", columns.Finish(), [](int X, int Y) { return X < 80 && X % 2 == 0 && Y >= 10 && Y < 90; }},
+        {"pixels", pixels.Finish(),
+         [](int X, int Y) { return X < 60 && !(Y % 2 == 0 && Y < 100 && X == Y / 2 * 7 % kSide); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (bool metered : {false, true}) {
+            Canvas c(kSide, kSide);
+            std::optional<Metered> lent;
+            if (metered) lent.emplace();
+            // Its bounds are pixels 0 to kSide - 1: drawn one to one.
+            ASSERT_TRUE(PlayEmf(k.file, c, {0, 0, kSide - 1, kSide - 1}));
+            int wrong = 0;
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) wrong += (c.At(x, y) == RGB(255, 0, 0)) != k.drawn(x, y);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+TEST(GdiMetafile, ClipExclusionsCostWhatTheyChange) {
+    // Single pixels excluded on rows of their own: each changes the bands
+    // its row meets, whatever the clip holds besides. Once, each paid for
+    // a copy and a combination of the whole clip and sent a copy of it to
+    // the target: 4 times the records cost 11 times as much.
+    auto exclusions = [](int Count) {
+        EmfWriter e(2000, 2000);
+        e.Rec(39, {1, 0, kRed, 0}).Rec(37, {1}).Rec(37, {kStockNullPen});
+        for (int i = 0; i < Count; ++i) e.Rec(29, {i * 7 % 2000, i, i * 7 % 2000 + 1, i + 1});
+        return e.Rec(43, {0, 0, 2000, 2000}).Finish();
+    };
+    Canvas c(2000, 2000);
+    int64_t spent[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        Metered lent;
+        ASSERT_TRUE(PlayEmf(exclusions(i ? 2000 : 500), c, {0, 0, 1999, 1999}));
+        spent[i] = lent.Spent();
+    }
+    EXPECT_LE(spent[1], spent[0] * 45 / 10 + 2000 * 2000 / 8);
+    EXPECT_EQ(c.At(7, 1), RGB(255, 255, 255));
+    EXPECT_EQ(c.At(8, 1), RGB(255, 0, 0));
+}

@@ -1,8 +1,13 @@
 // Regions: shapes, set operations and use as a clip.
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdiprivate.h"
+#include "platform/sys/loadmeter.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -101,6 +106,98 @@ TEST(GdiRegion, FillAndClipWithARegion) {
     DeleteObject(a);
     DeleteObject(b);
     DeleteDC(dc);
+}
+
+// A region made of many pieces, to take boxes out of and cut: columns and
+// rows of a grid, and a few boxes overlapping them.
+gdi::Region Grid() {
+    gdi::Region g;
+    for (int i = 0; i < 12; ++i) {
+        g = gdi::Region::Combine(g, gdi::Region::FromRect(3 * i, 0, 3 * i + 2, 40), RGN_OR);
+        g = gdi::Region::Combine(g, gdi::Region::FromRect(0, 4 * i, 40, 4 * i + 1), RGN_OR);
+    }
+    return gdi::Region::Combine(g, gdi::Region::FromRect(20, 20, 30, 30), RGN_XOR);
+}
+
+TEST(GdiRegion, BoxesTakenOutOrCutInPlaceMatchTheirCombination) {
+    const RECT boxes[] = {
+        {5, 5, 6, 6}, {0, 0, 40, 40},   {-10, -10, 100, 100}, {7, 3, 25, 9}, {1, 39, 2, 40},   {39, 0, 40, 1},
+        {4, 4, 4, 9}, {50, 50, 60, 60}, {2, 0, 3, 40},        {0, 4, 40, 5}, {19, 19, 31, 31}, {10, 10, 11, 11},
+    };
+    for (const RECT& b : boxes) {
+        SCOPED_TRACE(testing::Message() << b.left << "," << b.top << "," << b.right << "," << b.bottom);
+        const gdi::Region box = gdi::Region::FromRect(b);
+        gdi::Region taken = Grid(), cut = Grid();
+        taken.SubtractBox(b);
+        cut.IntersectBox(b);
+        EXPECT_TRUE(taken == gdi::Region::Combine(Grid(), box, RGN_DIFF));
+        EXPECT_TRUE(cut == gdi::Region::Combine(Grid(), box, RGN_AND));
+    }
+    // One pixel after another taken out on rows of their own, as a clip
+    // excluded record by record: the same as all of them at once.
+    gdi::Region one = gdi::Region::FromRect(0, 0, 64, 64), all = one;
+    std::vector<RECT> pixels;
+    for (int i = 0; i < 300; ++i) pixels.push_back({i * 7 % 64, i * 2 % 64, i * 7 % 64 + 1, i * 2 % 64 + 1});
+    for (const RECT& p : pixels) one.SubtractBox(p);
+    EXPECT_TRUE(one == gdi::Region::Combine(all, gdi::Region::FromBoxes(pixels), RGN_DIFF));
+}
+
+TEST(GdiRegion, ShapesAreMadeBandByBandAsTheirSpansWouldMakeThem) {
+    // Boxes: their union, against the boxes added one by one.
+    std::vector<RECT> boxes;
+    gdi::Region added;
+    for (int i = 0; i < 60; ++i) {
+        const RECT r{i * 37 % 90, i * 53 % 70, i * 37 % 90 + 3 + i % 11, i * 53 % 70 + 2 + i % 7};
+        boxes.push_back(r);
+        added = gdi::Region::Combine(added, gdi::Region::FromRect(r), RGN_OR);
+    }
+    boxes.push_back({5, 5, 5, 50}); // empty
+    EXPECT_TRUE(gdi::Region::FromBoxes(boxes) == added);
+    EXPECT_TRUE(gdi::Region::FromBoxes({}).Empty());
+    // Polygons and rounded boxes: the region made row by row is the one
+    // their spans make, by both fill rules, in a window and without one.
+    std::vector<gdi::PointF> star, zigzag;
+    for (int i = 0; i < 11; ++i) {
+        const double a = 4 * 3.141592653589793 * i / 11;
+        star.push_back({50 + 45 * std::cos(a), 50 + 45 * std::sin(a)});
+    }
+    for (int i = 0; i < 40; ++i) zigzag.push_back({double(3 * i), i % 2 ? 99.5 : 0.25});
+    const RECT window{10, 5, 80, 90};
+    for (const auto& poly : {star, zigzag})
+        for (int mode : {ALTERNATE, WINDING})
+            for (const RECT* w : {static_cast<const RECT*>(nullptr), &window}) {
+                SCOPED_TRACE(testing::Message() << poly.size() << " points, mode " << mode << (w ? ", window" : ""));
+                std::vector<gdi::Span> spans;
+                ASSERT_TRUE(gdi::PolygonSpans({poly}, mode, w, spans));
+                ASSERT_FALSE(spans.empty());
+                EXPECT_TRUE(gdi::PolygonRegion({poly}, mode, w) ==
+                            gdi::Region::FromSpans(spans.front().y, spans.back().y + 1, spans));
+            }
+    std::vector<gdi::Span> spans;
+    ASSERT_TRUE(gdi::RoundBoxSpans(3.5, 2, 90, 61.5, 30, 20, &window, spans));
+    EXPECT_TRUE(gdi::RoundBoxRegion(3.5, 2, 90, 61.5, 30, 20, &window) ==
+                gdi::Region::FromSpans(spans.front().y, spans.back().y + 1, spans));
+}
+
+TEST(GdiRegion, ARegionOfManyIntervalsIsCountedAsTheLoadsMemory) {
+    // 2000 one-pixel columns on rows that each differ (a zigzag of steep
+    // edges) make millions of intervals: a load whose floor of memory is
+    // small is refused before it holds them all.
+    std::vector<gdi::PointF> zigzag;
+    for (int i = 0; i < 4000; ++i) zigzag.push_back({double(2 * i + (i % 2 ? 3000 : 0)), i % 2 ? 2999.0 : 0.0});
+    const RECT window{0, 0, 11000, 3000};
+    const int64_t floor = RDGetDataFloorBytes();
+    RDSetDataFloorBytes(int64_t(16) << 20);
+    {
+        TRDLoadScope load;
+        TRDLoadDrawing drawn;
+        RDSetMaxImagePixels(int64_t(1) << 20); // what a 4 MB allocation may be past the floor
+        const gdi::Region r = gdi::PolygonRegion({zigzag}, ALTERNATE, &window);
+        RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+        EXPECT_TRUE(RDLoadRefused());
+        EXPECT_TRUE(r.Empty());
+    }
+    RDSetDataFloorBytes(floor);
 }
 
 } // namespace

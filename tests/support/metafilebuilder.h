@@ -287,3 +287,120 @@ inline std::vector<HostileMetafile> HostileMetafiles() {
 }
 
 } // namespace tess::test
+
+namespace tess::test {
+
+// Small files whose work once grew faster than their records: a clip region
+// of many columns, a clip path of many crossings, single-pixel clip
+// exclusions, many shapes over the picture with a pen, wide-pen arcs and
+// rounded boxes, and large pattern fills. Times scales the records or the
+// repetitions (1 gives the sizes of the table they were measured at; 4
+// the same file four times over).
+struct GrowingMetafile {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+inline std::vector<GrowingMetafile> GrowingMetafiles(int Times) {
+    constexpr uint32_t kStockNullPen = 0x80000008;
+    constexpr int kLarge = 8000, kSmall = 2000;
+    // A red brush selected, and no pen: fills alone.
+    auto emfRedFills = [](EmfWriter& E) { E.Rec(39, {1, 0, kRed, 0}).Rec(37, {1}).Rec(37, {kStockNullPen}); };
+    // One-pixel columns two pixels apart across the picture, selected as the
+    // clip (EXTSELECTCLIPRGN, RGN_COPY) Times over, each followed by a fill of all of it.
+    auto columns = [&](int Count) {
+        EmfWriter e(kLarge, kLarge);
+        emfRedFills(e);
+        ByteWriter rgn;
+        for (int64_t v : {32, 1, Count, Count * 16, 0, 0, kLarge, kLarge}) rgn.U32(uint32_t(v));
+        for (int i = 0; i < Count; ++i)
+            for (int v : {2 * i, 0, 2 * i + 1, kLarge}) rgn.U32(uint32_t(v));
+        for (int t = 0; t < Times; ++t) e.Rec(75, {int64_t(rgn.Size()), 5}, rgn.Bytes).Rec(43, {0, 0, kLarge, kLarge});
+        return e.Finish();
+    };
+    // A path of Count points between the top and the bottom row (POLYGON16),
+    // selected as the clip, then a fill of all of it; Times over.
+    auto zigzag = [&](int Count) {
+        EmfWriter e(kLarge, kLarge);
+        emfRedFills(e);
+        ByteWriter pts;
+        for (int i = 0; i < Count; ++i) {
+            pts.U16(uint16_t(2 * i % kLarge));
+            pts.U16(uint16_t(i % 2 ? kLarge - 1 : 0));
+        }
+        for (int t = 0; t < Times; ++t) {
+            e.Rec(59, {}).Rec(86, {0, 0, kLarge, kLarge, Count}, pts.Bytes).Rec(60, {}).Rec(67, {5});
+            e.Rec(43, {0, 0, kLarge, kLarge});
+        }
+        return e.Finish();
+    };
+    // Count pixels excluded from the clip, each on a row of its own, then one
+    // fill of the picture (EXCLUDECLIPRECT).
+    constexpr int kExcluded = 4000;
+    auto pixel = [](int I) { return std::pair{I * 7 % kLarge, I * 2 % kLarge}; };
+    auto emfExclusions = [&](int Count) {
+        EmfWriter e(kLarge, kLarge);
+        emfRedFills(e);
+        for (int i = 0; i < Count; ++i) {
+            const auto [x, y] = pixel(i);
+            e.Rec(29, {x, y, x + 1, y + 1});
+        }
+        e.Rec(43, {0, 0, kLarge, kLarge});
+        return e.Finish();
+    };
+    auto wmfExclusions = [&](int Count) {
+        WmfWriter w(kLarge, kLarge, 96);
+        w.Rec(0x02FC, {0, int(kRed & 0xFFFF), int(kRed >> 16), 0}).Rec(0x012D, {0});
+        w.Rec(0x02FA, {5, 0, 0, 0, 0}).Rec(0x012D, {1});
+        for (int i = 0; i < Count; ++i) {
+            const auto [x, y] = pixel(i);
+            w.Rec(0x0415, {y + 1, x + 1, y, x});
+        }
+        w.Rec(0x041B, {kLarge, kLarge, 0, 0});
+        return w.Finish();
+    };
+    // Shapes over all of a 2000 x 2000 picture, a blue fill and a red pen.
+    auto emfShapes = [&](int Count, int Pen, uint32_t Type, std::initializer_list<int64_t> Fields) {
+        EmfWriter e(kSmall, kSmall);
+        e.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1}).Rec(38, {2, 0, Pen, 0, kRed}).Rec(37, {2});
+        for (int i = 0; i < Count; ++i) e.Rec(Type, Fields);
+        return e.Finish();
+    };
+    auto wmfShapes = [&](int Count, int Pen, uint16_t Function, std::initializer_list<int> Params) {
+        WmfWriter w(kSmall, kSmall, 96);
+        w.Rec(0x02FC, {0, int(kBlue & 0xFFFF), int(kBlue >> 16), 0}).Rec(0x012D, {0});
+        w.Rec(0x02FA, {0, Pen, 0, int(kRed & 0xFFFF), int(kRed >> 16)}).Rec(0x012D, {1});
+        for (int i = 0; i < Count; ++i) w.Rec(Function, Params);
+        return w.Finish();
+    };
+    // An 8 x 8 pattern brush of one bit a pixel, then fills of all of 8000 x 8000.
+    auto patternFills = [&](int Count) {
+        ByteWriter cell;
+        for (int64_t v : {40, 8, 8}) cell.U32(uint32_t(v));
+        cell.U16(1);
+        cell.U16(1);
+        for (int64_t v : {0, 32, 0, 0, 2, 0, 0x000000, 0xFFFFFF}) cell.U32(uint32_t(v));
+        for (int y = 0; y < 8; ++y) cell.U32(y % 2 ? 0xAA : 0x55);
+        EmfWriter e(kLarge, kLarge);
+        e.Rec(94, {1, 0, 32, 48, 80, 32}, cell.Bytes).Rec(37, {1}).Rec(37, {kStockNullPen});
+        for (int i = 0; i < Count; ++i) e.Rec(43, {0, 0, kLarge, kLarge});
+        return e.Finish();
+    };
+    const int s = kSmall - 1;
+    return {
+        {"a clip region of 4000 one-pixel columns over 8000 x 8000", columns(4000)},
+        {"a clip path of a 4000-point zigzag over 8000 x 8000", zigzag(4000)},
+        {"single-pixel clip exclusions, then a fill, enhanced", emfExclusions(kExcluded * Times)},
+        {"single-pixel clip exclusions, then a fill, standard", wmfExclusions(kExcluded * Times)},
+        {"filled ellipses of all the picture, 5-pixel pen, enhanced", emfShapes(500 * Times, 5, 42, {0, 0, s, s})},
+        {"filled ellipses of all the picture, 5-pixel pen, standard",
+         wmfShapes(500 * Times, 5, 0x0418, {kSmall, kSmall, 0, 0})},
+        {"full arcs with an 800-pixel pen",
+         emfShapes(100 * Times, 800, 45, {100, 100, s - 100, s - 100, 1000, 100, 1000, 100})},
+        {"rounded boxes with an 800-pixel pen",
+         emfShapes(100 * Times, 800, 44, {100, 100, s - 100, s - 100, 600, 600})},
+        {"rectangles of 8000 x 8000 with an 8 x 8 pattern brush", patternFills(200 * Times)},
+    };
+}
+
+} // namespace tess::test
