@@ -229,7 +229,9 @@ int64_t MemoryAllowance() {
     const int64_t own = SaturatingAdd(
         SaturatingAdd(SaturatingAdd(RDGetDataFloorBytes(), SaturatingMul(Meter.Input, RDLoadMemoryPerByte)),
                       SaturatingMul(pixels, RDLoadMemoryPerPixel)),
-        SaturatingMul(Meter.DrawnDelivered, RDLoadMemoryPerPixel));
+        // A drawn picture's size is asked for, not paid by data: the floor holds it, and
+        // half a byte a pixel beside it for the drawing's own state.
+        Meter.DrawnDelivered / 2);
     return SaturatingAdd(SaturatingMul(own, kBuildMemoryFactor), kBuildMemoryExtra);
 }
 
