@@ -47,8 +47,10 @@ inline constexpr std::string_view kClaimsMoreText =
     "the file claims a far larger picture than it holds; it may be damaged or unsafe.";
 inline constexpr std::string_view kTooSlowText =
     "opening this file would take far longer than a picture of its size should; it may be damaged or unsafe.";
+inline constexpr std::string_view kTooMuchMemoryText =
+    "opening this file would take far more memory than a picture of its size should; it may be damaged or unsafe.";
 
-inline constexpr std::array<TRefusalText, 10> kRefusalTexts = {{
+inline constexpr std::array<TRefusalText, 13> kRefusalTexts = {{
     {"pixel limit", kTooLargeText},
     {"larger than allowed", kTooLargeText},
     {"image too large", kTooLargeText},
@@ -57,6 +59,9 @@ inline constexpr std::array<TRefusalText, 10> kRefusalTexts = {{
     {"than their data", kClaimsMoreText},
     {"file's data", kClaimsMoreText},
     {"load's work", kTooSlowText},
+    {"load's processor time", kTooSlowText},
+    {"would take longer", kTooSlowText},
+    {"load's memory", kTooMuchMemoryText},
     {"more drawing", kTooSlowText},
     {"load was refused", kTooSlowText},
 }};

@@ -224,14 +224,19 @@ int64_t Budget() {
 
 int64_t TimeAllowance() { return SaturatingMul(Budget(), kBuildSlowdown); }
 
+// The process's resident growth is a coarse measure: below this much it is
+// the library's own pages first touched, not the load (a test's small floor).
+constexpr int64_t kLeastResidentAllowance = int64_t(64) << 20;
+
 int64_t MemoryAllowance() {
     const int64_t pixels = std::max(Meter.Delivered, RDLoadHeldPixels());
-    const int64_t own = SaturatingAdd(
-        SaturatingAdd(SaturatingAdd(RDGetDataFloorBytes(), SaturatingMul(Meter.Input, RDLoadMemoryPerByte)),
-                      SaturatingMul(pixels, RDLoadMemoryPerPixel)),
-        // A drawn picture's size is asked for, not paid by data: the floor holds it, and
-        // half a byte a pixel beside it for the drawing's own state.
-        Meter.DrawnDelivered / 2);
+    const int64_t floor = std::max(RDGetDataFloorBytes(), kLeastResidentAllowance);
+    const int64_t own =
+        SaturatingAdd(SaturatingAdd(SaturatingAdd(floor, SaturatingMul(Meter.Input, RDLoadMemoryPerByte)),
+                                    SaturatingMul(pixels, RDLoadMemoryPerPixel)),
+                      // A drawn picture's size is asked for, not paid by data: the floor holds it, and
+                      // half a byte a pixel beside it for the drawing's own state.
+                      Meter.DrawnDelivered / 2);
     return SaturatingAdd(SaturatingMul(own, kBuildMemoryFactor), kBuildMemoryExtra);
 }
 

@@ -1241,6 +1241,9 @@ TEST(InfoTexts, RefusalsInPlainWords) {
         std::string_view Text;
     } rows[] = {
         {"the load's work passed what its file and its pictures allow", kTooSlowText},
+        {"the load's processor time passed what its file and its pictures allow", kTooSlowText},
+        {"the load's memory passed what its file and its pictures allow", kTooMuchMemoryText},
+        {"drawing what the load delivers would take longer than its file and its pictures allow", kTooSlowText},
         {"an allocation of the load passed the pixel limit", kTooLargeText},
         {"an allocation of the load passed what its file can fill", kClaimsMoreText},
         {"the load was refused", kTooSlowText},

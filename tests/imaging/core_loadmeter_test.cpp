@@ -3,6 +3,7 @@
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/rododuziosteps.h"
+#include "tests/support/meterjudgement.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,6 @@
 namespace tess {
 namespace {
 
-// The margin of the prices over the budget in this build: an instrumented
-// build, whose clock runs slow and is allowed to match, keeps its prices as the judge.
-int64_t PricedMargin() {
-    TRDLoadScope load;
-    return RDLoadTimeAllowanceNs() > RDLoadWorkBudget() ? 1 : RDLoadPricedMargin;
-}
-
 // Work past the budget refuses the load, and the refusal holds for the rest of it.
 TEST(LoadMeter, WorkPastTheBudgetRefusesTheRestOfTheLoad) {
     RDLoadWork(TRDLoadWork::Record, INT64_MAX); // outside a load nothing counts
@@ -31,7 +25,7 @@ TEST(LoadMeter, WorkPastTheBudgetRefusesTheRestOfTheLoad) {
         const int64_t budget = RDLoadWorkBudget();
         EXPECT_EQ(budget, RDLoadBaseBudget + 1000 * RDLoadBudgetPerByte);
         // Prices refuse only what is certain to pass the allowance: a margin over it.
-        EXPECT_NO_THROW(RDLoadWork(TRDLoadWork::ReadByte, budget * PricedMargin())); // priced at 1
+        EXPECT_NO_THROW(RDLoadWork(TRDLoadWork::ReadByte, budget * test::kPricedMargin)); // priced at 1
         EXPECT_FALSE(RDLoadWorkAllowed(TRDLoadWork::ReadByte, 1));
         EXPECT_TRUE(RDLoadRefused());
         EXPECT_NE(std::string(RDLoadRefusal()), "");

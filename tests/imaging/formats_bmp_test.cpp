@@ -6,7 +6,9 @@
 #include "imaging/io/ioparams.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
+#include "tests/support/meterjudgement.h"
 #include "tests/support/rastertools.h"
+#include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +352,7 @@ TEST(BMPFormat, RowsAreReadAsTheyGoAndACutLeavesBlackRows) {
 // Past the floor under which any picture passes: 6000 x 4000 (24 megapixels)
 // holding half its rows loads, the rows it lacks black; a third is refused.
 TEST(BMPFormat, ALargeFileCutAtHalfLoads) {
+    test::bombs::DataFloorScope floor(test::kDataRuleFloor);
     constexpr int32_t W = 6000, H = 4000;
     constexpr int64_t rowLength = W * 3;
     std::string header(54, '\0');

@@ -14,6 +14,7 @@
 #include "platform/sys/stream.h"
 #include "tests/support/childload.h"
 #include "tests/support/gifanimations.h"
+#include "tests/support/meterjudgement.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
@@ -737,6 +738,7 @@ TEST(GIFFormat, BadHeadersAndHugeFramesFailWithAReason) {
 // the file, before the screen is allocated. A screen that the first frame
 // covers, with small frames after it, still composes.
 TEST(GIFFormat, ScreenIsBoundedByWhatItsFramesCover) {
+    test::bombs::DataFloorScope floor(test::kDataRuleFloor);
     struct Case {
         const char* Name;
         test::bombs::Bytes File;
@@ -773,6 +775,7 @@ TEST(GIFFormat, ScreenIsBoundedByWhatItsFramesCover) {
 }
 
 TEST(GIFFormat, AFrameIsBoundedByItsOwnDataNotByTheFramesAfterIt) {
+    test::bombs::DataFloorScope floor(test::kDataRuleFloor);
     // The first of 2000 tiny frames made 8000 x 8000 with its two bytes of
     // data: the 30 KB of frames after it once paid for it, and a 64 MB frame
     // decoded from two bytes loaded. A frame its data fills still loads.
@@ -1307,10 +1310,10 @@ TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
             EXPECT_EQ(m.Width, 1000);
             continue;
         }
-        EXPECT_STREQ(m.Result.Reason, kWorkRefused);
+        EXPECT_TRUE(test::MeterRefused(m.Result.Reason)) << m.Result.Reason;
         EXPECT_EQ(m.Width, 0);
-        EXPECT_LE(m.Work, 2 * (RDLoadBaseBudget + int64_t(file.size()) * RDLoadBudgetPerByte +
-                               1000 * 1000 * RDLoadBudgetPerPixel));
+        EXPECT_LE(m.Work, (test::kPricedMargin + 1) * (RDLoadBaseBudget + int64_t(file.size()) * RDLoadBudgetPerByte +
+                                                       1000 * 1000 * RDLoadBudgetPerPixel));
     }
     // Under the load's work: a few frames, and four times as many.
     const size_t few = kOptimised ? 24 : 6;
@@ -1391,7 +1394,7 @@ void RefusingDecoder(TStream* Stream, int32_t Height, int32_t Width, bool Interl
         RDLoadWork(TRDLoadWork::MemoryBlock, 1000);
         const int64_t block = (RDLoadWorkDone() - before) / 1000; // 16 bytes
         RDLoadWork(TRDLoadWork::MemoryBlock,
-                   (RDLoadWorkBudget() - RDLoadWorkDone()) / block - int64_t(Width) * Height * 7 / 2 / 16);
+                   (test::PricedLimit() - RDLoadWorkDone()) / block - int64_t(Width) * Height * 7 / 2 / 16);
     }
     if (gRefusal == Refusal::ScreenAlpha || gDecodes < 2) return;
     if (gRefusal == Refusal::Raised) RDLoadWork(TRDLoadWork::Record, INT64_MAX);

@@ -10,6 +10,7 @@
 #include "imaging/library/startup.h"
 #include "platform/sys/exception.h"
 #include "tests/support/layeredbombs.h"
+#include "tests/support/meterjudgement.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
@@ -498,8 +499,8 @@ double InflationSeconds(const std::vector<uint8_t>& Packed, int64_t Bytes) {
 }
 
 // A load refused for its compressed texts costs what inflating them costs,
-// right after the last frame of a long GIF, and the same priced work each time. Each text was inflated into a buffer
-// grown by realloc, which the heap such a load leaves behind moved to a fresh mapping a text at a time (20,000
+// right after the last frame of a long GIF, and about the same priced work each time. Each text was inflated into a
+// buffer grown by realloc, which the heap such a load leaves behind moved to a fresh mapping a text at a time (20,000
 // texts: 2.5 s in a fresh process, 8.6 s after a 5,000-frame GIF).
 TEST(PngReader, ARefusedLoadOfTextsCostsTheSameAfterALongGif) {
     RDInitialize();
@@ -531,9 +532,11 @@ TEST(PngReader, ARefusedLoadOfTextsCostsTheSameAfterALongGif) {
             ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
             const Cost texts = load(png, 0);
             EXPECT_TRUE(io.Aborting);
-            EXPECT_TRUE(io.GetLoadFailReason().find("work") != std::string::npos) << io.GetLoadFailReason();
+            EXPECT_TRUE(test::MeterRefused(io.GetLoadFailReason())) << io.GetLoadFailReason();
+            // Refused by its time, the same file does about the same work each time.
             if (round > 0) {
-                EXPECT_EQ(texts.Work, first.Work);
+                EXPECT_LT(texts.Work, 2 * first.Work);
+                EXPECT_GT(2 * texts.Work, first.Work);
             }
             if (round == 0 || texts.Seconds < first.Seconds) first = texts;
         }

@@ -22,6 +22,7 @@
 #include "tests/platform/colour_testprofiles.h"
 #include "tests/support/bytewriter.h"
 #include "tests/support/layeredbombs.h"
+#include "tests/support/meterjudgement.h"
 #include "tests/support/rasterbombs.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/rawsynth.h"
@@ -246,7 +247,10 @@ Bytes PastTheCodestreamBox() {
 
 class HostileFiles : public ::testing::Test {
 protected:
-    void SetUp() override { RDInitialize(); }
+    void SetUp() override {
+        RDInitialize();
+        RDSetDataFloorBytes(test::kDataRuleFloor);
+    }
     void TearDown() override { RDFinalize(); }
 };
 
@@ -914,7 +918,9 @@ TEST_F(HostileFiles, RepeatedStructuresOfPhotoshopAndPngFilesEndWithinTheirBound
         TRododUzIO io(nullptr);
         ASSERT_NO_THROW(io.LoadFromBuffer(c.File.data(), int32_t(c.File.size()), c.FileType));
         EXPECT_EQ(io.Aborting, c.Reason != nullptr);
-        if (c.Reason) {
+        if (c.Reason && test::MeterRefused(c.Reason)) {
+            EXPECT_TRUE(test::MeterRefused(io.GetLoadFailReason())) << io.GetLoadFailReason();
+        } else if (c.Reason) {
             EXPECT_EQ(io.GetLoadFailReason(), c.Reason);
         } else {
             EXPECT_EQ(io.GetRDBitmap()->GetWidth(), c.Width);
@@ -1073,7 +1079,7 @@ TEST_F(HostileFiles, MetafilesWithinTheMeterAreDrawnOrRefusedCleanly) {
         TRododUzIO io(nullptr);
         io.LoadFromFile(std::wstring(path.begin(), path.end()));
         if (io.Aborting) {
-            EXPECT_EQ(io.GetLoadFailReason(), "the load's work passed what its file and its pictures allow");
+            EXPECT_TRUE(test::MeterRefused(io.GetLoadFailReason())) << io.GetLoadFailReason();
             continue;
         }
         EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 8000);
@@ -1234,7 +1240,11 @@ TEST_F(HostileFiles, FilesOfManyCheapPicturesAreRefusedWithTheirReason) {
         EXPECT_NO_THROW(
             io.LoadFromFile(std::filesystem::path(TESS_TEST_DATA "/hostile/" + std::string(name)).wstring()));
         EXPECT_TRUE(io.Aborting);
-        EXPECT_NE(io.GetObjectsFailReason().find(why), std::string::npos) << io.GetObjectsFailReason();
+        if (test::MeterRefused(why)) {
+            EXPECT_TRUE(test::MeterRefused(io.GetObjectsFailReason())) << io.GetObjectsFailReason();
+        } else {
+            EXPECT_NE(io.GetObjectsFailReason().find(why), std::string::npos) << io.GetObjectsFailReason();
+        }
     }
 }
 
@@ -1366,8 +1376,17 @@ TEST_F(HostileFiles, ManyTinyStructuresEndLoadedOrRefusedAndFourTimesCostAtMostF
         SCOPED_TRACE(s.Name);
         const TinyLoad small = LoadTinyShape(s, s.Count / 16), large = LoadTinyShape(s, s.Count / 4);
         for (const TinyLoad* r : {&small, &large}) {
-            EXPECT_EQ(r->Aborting, s.Refusal != nullptr) << r->Reason;
-            if (s.Refusal) {
+            // Priced past the budget, a shape is refused by its prices or its time, or
+            // loads where its real cost is within the allowance.
+            const bool pricedPast = s.Refusal && test::MeterRefused(s.Refusal);
+            if (!pricedPast) {
+                EXPECT_EQ(r->Aborting, s.Refusal != nullptr) << r->Reason;
+            }
+            if (pricedPast) {
+                if (r->Aborting) {
+                    EXPECT_TRUE(test::MeterRefused(r->Reason)) << r->Reason;
+                }
+            } else if (s.Refusal) {
                 EXPECT_EQ(r->Reason, s.Refusal);
             } else {
                 EXPECT_GT(r->Width, 0);

@@ -13,7 +13,9 @@
 #include "platform/sys/stream.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/bytewriter.h"
+#include "tests/support/meterjudgement.h"
 #include "tests/support/rastertools.h"
+#include "tests/support/sizebombs.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
@@ -158,6 +160,7 @@ TEST_F(LargePictures, AMultiPageTiffLoadsItsLastPage) {
 // An uncompressed TIFF of 24 megapixels whose strip holds half its rows: it
 // loads, the rows it lacks black; a third of them is refused.
 TEST_F(LargePictures, ATiffCutAtHalfLoads) {
+    test::bombs::DataFloorScope floor(test::kDataRuleFloor);
     const std::string source = SourcePpm();
     const size_t pixels = source.size() - size_t(kWidth) * kHeight * 3;
     for (const auto& [rows, loads] : {std::pair{kHeight / 2, true}, {kHeight / 3, false}}) {

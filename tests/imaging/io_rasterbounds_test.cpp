@@ -15,6 +15,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
+#include "tests/support/meterjudgement.h"
 #include "tests/support/rasterbombs.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testimages.h"
@@ -77,7 +78,10 @@ TOutcome Load(const std::string& Path, const std::function<void(TIOParamsVals&)>
 
 class RasterBounds : public ::testing::Test {
 protected:
-    void SetUp() override { RDInitialize(); }
+    void SetUp() override {
+        RDInitialize();
+        RDSetDataFloorBytes(test::kDataRuleFloor);
+    }
     void TearDown() override { RDFinalize(); }
     test::TempDir FDir;
 };

@@ -12,6 +12,7 @@
 #include "platform/sys/stream.h"
 #include "tests/support/childload.h"
 #include "tests/support/metafilebuilder.h"
+#include "tests/support/meterjudgement.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"
 
@@ -241,7 +242,7 @@ TEST_F(MetafileImport, PlaybackPastItsWorkFailsTheLoad) {
     test::WriteFile(dir / "many.wmf", Str(w.Finish()));
     io.LoadFromFile(W(dir / "many.wmf"));
     EXPECT_TRUE(io.Aborting);
-    EXPECT_NE(io.GetLoadFailReason().find("work"), std::string::npos) << io.GetLoadFailReason();
+    EXPECT_TRUE(test::MeterRefused(io.GetLoadFailReason())) << io.GetLoadFailReason();
     EXPECT_EQ(finishes, 1);
     EXPECT_EQ(Image().GetWidth(), 3) << "the image stays as it was";
 
@@ -275,7 +276,7 @@ TEST_F(MetafileImport, HostileDrawingIsDrawnOrRefused) {
         test::WriteFile(path, f.bytes);
         io.LoadFromFile(W(path));
         if (io.Aborting) {
-            EXPECT_NE(io.GetLoadFailReason().find("work"), std::string::npos) << io.GetLoadFailReason();
+            EXPECT_TRUE(test::MeterRefused(io.GetLoadFailReason())) << io.GetLoadFailReason();
             continue;
         }
         ASSERT_EQ(Image().GetWidth(), 8000);

@@ -14,6 +14,7 @@
 #include "platform/sys/stream.h"
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/platform/classlib_fixture.h"
+#include "tests/support/meterjudgement.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
@@ -335,7 +336,9 @@ void ExpectLoad(const std::string& File, int Width, const char* Why = "") {
     EXPECT_NO_THROW(io.LoadFromFile(Wide(File)));
     EXPECT_EQ(io.Aborting, Width == 0) << io.GetObjectsFailReason();
     EXPECT_EQ(io.GetRDBitmap()->GetWidth(), Width ? Width : 7);
-    if (Width == 0) {
+    if (Width == 0 && test::MeterRefused(Why)) {
+        EXPECT_TRUE(test::MeterRefused(io.GetObjectsFailReason())) << io.GetObjectsFailReason();
+    } else if (Width == 0) {
         EXPECT_NE(io.GetObjectsFailReason().find(Why), std::string::npos) << io.GetObjectsFailReason();
     }
 }

@@ -7,6 +7,7 @@
 #include "imaging/vector/rododuzvect.h"
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/support/drawingsamples.h"
+#include "tests/support/meterjudgement.h"
 #include "tests/support/processfigures.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"
@@ -22,11 +23,7 @@ namespace {
 
 namespace drawings = test::drawings;
 
-// The meter refuses by the work it prices or by the machine's own measure of time.
-bool MeterRefused(const std::string& Reason) {
-    return Reason == "the load's work passed what its file and its pictures allow" ||
-           Reason == "the load's processor time passed what its file and its pictures allow";
-}
+using test::MeterRefused;
 
 std::wstring Wide(const std::string& S) { return std::wstring(S.begin(), S.end()); }
 

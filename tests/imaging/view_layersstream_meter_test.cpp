@@ -15,6 +15,7 @@
 #include "platform/sys/stream.h"
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/support/layerbombs.h"
+#include "tests/support/meterjudgement.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"
 
@@ -170,7 +171,7 @@ TEST_F(LayersMeterTest, HdPhotoLayersPayForTheirChildProcesses) {
             EXPECT_EQ(v->LayersCount(), 2);
             EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 8);
         } else {
-            EXPECT_EQ(v->GetLayersLoadFailReason(), kWorkRefused);
+            EXPECT_TRUE(test::MeterRefused(v->GetLayersLoadFailReason())) << v->GetLayersLoadFailReason();
             ExpectUntouched(v);
         }
     }
@@ -263,7 +264,7 @@ TEST_F(LayersMeterTest, ARefusalFailsTheOutermostLoadWithTheMetersReason) {
             bool loaded = true;
             EXPECT_NO_THROW(loaded = all ? v->LoadFromStreamAll(&s) : v->LoadFromStreamRDV(&s));
             EXPECT_FALSE(loaded);
-            EXPECT_EQ(v->GetLoadFailReason(), kWorkRefused);
+            EXPECT_TRUE(test::MeterRefused(v->GetLoadFailReason())) << v->GetLoadFailReason();
             ExpectUntouched(v);
         }
     }

@@ -10,6 +10,7 @@
 #include "platform/sys/loadmeter.h"
 #include "platform/sys/stream.h"
 #include "tests/support/metafilebuilder.h"
+#include "tests/support/meterjudgement.h"
 
 #include <gtest/gtest.h>
 
@@ -409,7 +410,7 @@ TEST(GdiMetafile, BoxFillsCostTheirPixelsAndTheMeterStopsThePlayback) {
     EXPECT_FALSE(PlayWmf(w.Finish(), big, {0, 0, 2000, 2000}, {0, 0, 2000, 2000}));
     EXPECT_EQ(GetLastMetaPlayFailure(), TMetaPlayFailure::TooMuchWork);
     EXPECT_TRUE(lent.Refused());
-    EXPECT_LE(lent.Spent(), RDLoadWorkBudget() + 2000 * 2000 / 8 + 1000);
+    EXPECT_LE(lent.Spent(), test::PricedLimit() + 2000 * 2000 / 8 + 1000);
     EXPECT_EQ(big.At(1000, 1000), RGB(0, 128, 0)) << "what was drawn stays";
     EXPECT_FALSE(PlayEmf(e.Finish(), big, {0, 0, 2000, 2000}));
     EXPECT_EQ(big.At(1000, 1000), RGB(0, 128, 0)) << "nothing more is drawn";
@@ -469,10 +470,10 @@ TEST(GdiMetafile, ShapesCostWhatTheyCoverOnTheTarget) {
 }
 
 TEST(GdiMetafile, WorkPastTheMeterIsRefusedBeforeItIsDone) {
-    // 200,000 spikes from the top row to the bottom one: 80 million edge rows
-    // on 400 x 400, dearer than the load's floor, refused whole before any.
+    // 600,000 spikes from the top row to the bottom one: 240 million edge rows
+    // on 400 x 400, priced past what the prices let through, refused whole before any.
     std::vector<POINT> spikes;
-    for (int i = 0; i < 200000; ++i) spikes.push_back({LONG(i / 500), LONG(i % 2 ? 399 : 0)});
+    for (int i = 0; i < 600000; ++i) spikes.push_back({LONG(i / 1500), LONG(i % 2 ? 399 : 0)});
     Canvas c(400, 400);
     EmfWriter e(400, 400);
     e.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1}).Rec(37, {kStockNullPen});
@@ -481,7 +482,7 @@ TEST(GdiMetafile, WorkPastTheMeterIsRefusedBeforeItIsDone) {
         Metered lent;
         EXPECT_FALSE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
         EXPECT_TRUE(lent.Refused());
-        EXPECT_GE(lent.Spent(), int64_t(80000000) * 16) << "the edge rows asked for";
+        EXPECT_GE(lent.Spent(), int64_t(240000000) * 16) << "the edge rows asked for";
         EXPECT_EQ(c.At(200, 200), RGB(255, 255, 255));
     }
 
@@ -512,7 +513,7 @@ TEST(GdiMetafile, LargeRotatedTextIsPaidForBeforeItIsDrawn) {
     Metered lent;
     EXPECT_FALSE(PlayEmf(e.Finish(), c, {0, 0, 800, 800}));
     EXPECT_TRUE(lent.Refused());
-    EXPECT_LE(lent.Spent(), RDLoadWorkBudget() + 4 * 800 * 800 * 2);
+    EXPECT_LE(lent.Spent(), test::PricedLimit() + 4 * 800 * 800 * 2);
 }
 
 } // namespace
