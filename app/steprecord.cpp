@@ -582,9 +582,9 @@ bool Trusted(const TRecordData& D, std::string& Why) {
 struct TUndone {
     bool Done = false; // of a step that ended well, whose own new files may stand in the way
     bool Acted = false;
-    bool Removed = false;                                     // it removed a file the step made
-    std::vector<std::string> Back;                            // older outputs put back
-    std::vector<std::string> Left;                            // files at the step's names it did not make
+    bool Removed = false;          // it removed a file the step made
+    std::vector<std::string> Back; // older outputs put back
+    std::vector<std::string> Left; // files at the step's names it did not make
     // Files the step made that could not be removed (their folder turned
     // read-only, say): name, and why.
     std::vector<std::pair<std::string, std::string>> Kept;
@@ -792,9 +792,7 @@ std::string LeftText(const TUndone& U) {
     return s;
 }
 
-bool LeftAny(const TUndone& U) {
-    return !U.Left.empty() || !U.Kept.empty() || !U.Waiting.empty() || !U.Lost.empty();
-}
+bool LeftAny(const TUndone& U) { return !U.Left.empty() || !U.Kept.empty() || !U.Waiting.empty() || !U.Lost.empty(); }
 
 // The record's bytes, no more than one byte past the most a record holds, and
 // its identity. False, with why, for anything but a plain file that reads.

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
-#include <sstream>
 #include <sched.h>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -699,9 +699,9 @@ TEST_F(StepRecordTest, APictureThatCannotBeRemovedIsToldAsTheStepsOwn) {
         if (!record.Begin({Raw, Tiff, {}}).empty()) _exit(1);
         WriteFile(StepTempPath(Tiff + "/IMG_1.TIF"), "new TIFF");
         if (!record.PlaceCopy().empty()) _exit(1);
-        const bool readOnly = root ? mount(nullptr, Tiff.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
-                                           nullptr) == 0
-                                   : chmod(Tiff.c_str(), 0500) == 0;
+        const bool readOnly =
+            root ? mount(nullptr, Tiff.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0
+                 : chmod(Tiff.c_str(), 0500) == 0;
         if (!readOnly) _exit(2);
         try {
             record.PlaceFile(Tiff + "/IMG_1.TIF.md5", "checksum");

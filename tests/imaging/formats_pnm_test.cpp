@@ -118,7 +118,8 @@ TEST(PNMFormat, BadHeadersFailWithAReason) {
 // A PAM file (P7) is no file this reader takes: through the component, by
 // whatever way it comes, the failed load says why.
 TEST(PNMFormat, APamFileFailsWithAReasonThroughTheComponent) {
-    const std::string pam = "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n" + std::string(6, '\x7f');
+    const std::string pam =
+        "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n" + std::string(6, '\x7f');
     RDInitialize();
     {
         TempDir dir;
