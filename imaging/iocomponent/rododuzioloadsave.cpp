@@ -51,9 +51,6 @@ void MeterFile(const std::wstring& FileName) {
     if (!error) RDLoadInput(int64_t(std::min<uintmax_t>(size, INT64_MAX)));
 }
 
-// A file whose name or content (a PAM file, say) no format of the registry takes.
-constexpr const char* kNoFormatReason = "the file is in no format the library reads";
-
 bool HasSaveEntry(int32_t FileType) {
     const TRDIOEntry* e = RDIOFindEntry(FileType);
     return e && e->Write;
@@ -126,7 +123,6 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
         TRDFileFormatInfo* row = RDFormatRegistryFindByExt(ext);
         if (!row) {
             Aborting = true;
-            FLoadFailReason = kNoFormatReason;
             DoFinishWork();
             return;
         }
@@ -242,7 +238,6 @@ void TRododUzIO::LoadFromStream(TStream* Stream) {
         if (!row) {
             // Nothing recognised: no event, but no stale success either.
             Aborting = true;
-            FLoadFailReason = kNoFormatReason;
             return;
         }
         Stream->SetPosition(position);

@@ -4,10 +4,8 @@
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "platform/sys/stream.h"
-#include "platform/sys/sysutils.h"
 #include "tests/support/childload.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testimages.h"
@@ -16,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +22,6 @@ namespace tess {
 namespace {
 
 using test::TempDir;
-
-constexpr int32_t kPXMType = 12;
 
 std::unique_ptr<TRDBitmap> ReadPNM(const std::string& Bytes, TIOParamsVals& Params, test::ReadResult* Result = nullptr,
                                    bool ParamsOnly = false) {
@@ -113,41 +108,6 @@ TEST(PNMFormat, BadHeadersFailWithAReason) {
         EXPECT_TRUE(r.Aborting);
         EXPECT_NE(r.Reason, nullptr);
     }
-}
-
-// A PAM file (P7) is no file this reader takes: through the component, by
-// whatever way it comes, the failed load says why.
-TEST(PNMFormat, APamFileFailsWithAReasonThroughTheComponent) {
-    const std::string pam =
-        "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n" + std::string(6, '\x7f');
-    RDInitialize();
-    {
-        TempDir dir;
-        for (const char* name : {"picture.pam", "picture.ppm"}) test::WriteFile(dir / name, pam);
-        const struct {
-            const char* Name;
-            std::function<void(TRododUzIO&)> Load;
-        } ways[] = {
-            {"a file named .pam", [&](TRododUzIO& io) { io.LoadFromFile(UTF8Decode(dir / "picture.pam")); }},
-            {"a file named .ppm", [&](TRododUzIO& io) { io.LoadFromFile(UTF8Decode(dir / "picture.ppm")); }},
-            {"a file by its content", [&](TRododUzIO& io) { io.LoadFromFileAuto(UTF8Decode(dir / "picture.pam")); }},
-            {"a stream by its content",
-             [&](TRododUzIO& io) {
-                 TRDMemStream s(pam.data(), int64_t(pam.size()));
-                 io.LoadFromStream(&s);
-             }},
-            {"a buffer as a PNM file",
-             [&](TRododUzIO& io) { io.LoadFromBuffer(pam.data(), int32_t(pam.size()), kPXMType); }},
-        };
-        for (const auto& w : ways) {
-            SCOPED_TRACE(w.Name);
-            TRododUzIO io(nullptr);
-            w.Load(io);
-            EXPECT_TRUE(io.Aborting);
-            EXPECT_NE(io.GetLoadFailReason(), "");
-        }
-    }
-    RDFinalize();
 }
 
 TEST(PNMFormat, CommentsAreKeptInOrderAndWrittenBackOnTheirOwnLines) {
