@@ -5,11 +5,13 @@
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
+#include "platform/shell/shellopen.h"
 #include "ui/controls/htmllabel.h"
 #include "ui/controls/kitglassbutton.h"
 #include "ui/controls/kitsmoothpanel.h"
 
 #include <algorithm>
+#include <string>
 
 namespace tess {
 
@@ -23,6 +25,20 @@ constexpr int kPanelMinWidth = 425, kPanelMinHeight = 257;
 constexpr int kPictureBox = 112;
 constexpr int kPanelRounding = 10, kPanelShadow = 10;
 constexpr int kMinButtonWidth = 75;
+constexpr int kLinkPoints = 10;
+
+// The link's text: the address alone, an anchor drawn in 10-point bold.
+std::string LinkText(const std::string& Address) {
+    return "<a href=\"" + Address + "\"><font size=\"" + std::to_string(kLinkPoints) + "\"><b>" + Address +
+           "</b></font></a>";
+}
+
+// The desktop's program for web addresses opens the page, else the one for
+// HTML files, as Help's pages open; with neither the user hears so.
+void OpenWebPage(const std::string& Address) {
+    if (!GetDefaultProgram(MimeTypeOf(Address)).empty() && ShellOpen(Address)) return;
+    if (BrowseURL(Address) == 0) ShowNoBrowser(Address);
+}
 
 } // namespace
 
@@ -63,8 +79,8 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner) {
     HTMLTextLabel1 = new htmllabel::THTMLTextLabel(this);
     HTMLTextLabel1->SetName("HTMLTextLabel1");
     HTMLTextLabel1->SetTransparent(true);
-    HTMLTextLabel1->SetHTMLText(std::string("Web page: <a href=\"") + kAboutWebPage + "\">www.tessarine.example</a>");
-    HTMLTextLabel1->URLOpener = [](const std::string& Address) { BrowseURL(Address); };
+    HTMLTextLabel1->SetHTMLText(LinkText(kAboutWebPage));
+    HTMLTextLabel1->URLOpener = OpenWebPage;
     HTMLTextLabel1->SetParent(KitSmoothPanel1);
 
     Image1 = new TImage(this);
@@ -107,8 +123,17 @@ void TForm4::LayOut() {
         textW = std::max(textW, w);
         y += lineH + kGap;
     }
-    HTMLTextLabel1->SetBounds(textLeft, y, std::max(textW, 200), lineH + 4);
-    y += lineH + 4;
+    TFont linkFont;
+    linkFont.Assign(HTMLTextLabel1->GetFont());
+    linkFont.SetSize(kLinkPoints);
+    linkFont.SetStyle(TFontStyles{fsBold});
+    TMeasureCanvas link(&linkFont);
+    const int linkW = link.Valid() ? link.Canvas().TextWidth(kAboutWebPage) : 250;
+    const int linkH = link.Valid() ? link.Canvas().TextHeight("Ag") : lineH + 4;
+    // Room for the text's shadow offset beside and below it.
+    HTMLTextLabel1->SetBounds(textLeft, y, linkW + 4, linkH + 4);
+    textW = std::max(textW, linkW + 4);
+    y += linkH + 4;
 
     int buttonH = lineH + 12;
     int buttonW = std::max(kMinButtonWidth, width(Label2) / 3);

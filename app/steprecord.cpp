@@ -582,9 +582,12 @@ bool Trusted(const TRecordData& D, std::string& Why) {
 struct TUndone {
     bool Done = false; // of a step that ended well, whose own new files may stand in the way
     bool Acted = false;
-    bool Removed = false;                                     // it removed a file the step made
-    std::vector<std::string> Back;                            // older outputs put back
-    std::vector<std::string> Left;                            // files at the step's names it did not make
+    bool Removed = false;          // it removed a file the step made
+    std::vector<std::string> Back; // older outputs put back
+    std::vector<std::string> Left; // files at the step's names it did not make
+    // Files the step made that could not be removed (their folder turned
+    // read-only, say): name, and why.
+    std::vector<std::pair<std::string, std::string>> Kept;
     std::vector<std::pair<std::string, std::string>> Waiting; // older outputs that stay aside: name, aside
     // Older outputs not put back since their aside is no longer the file set
     // aside (nor are the others of their set): name, aside, and whether
@@ -651,6 +654,11 @@ TWhere Where(const TFolders& F, const TLook& Raw, const TAside& A) {
     return o.Found && o.Id == A.Id ? TWhere::Back : TWhere::Lost;
 }
 
+// Whether Path is a file the step made that stays, its removal failed.
+bool IsKept(const TUndone& U, const std::string& Path) {
+    return std::any_of(U.Kept.begin(), U.Kept.end(), [&](const auto& K) { return K.first == Path; });
+}
+
 // Puts a set of older outputs back when every one of them is still the file
 // set aside and no other file stands at the picture's or the checksum's name;
 // else each stays where it is, and so does what is in their places. A set
@@ -681,7 +689,7 @@ void PutBack(const TRecordData& D, const TFolders& F, const TLook& Raw, const TO
     }
     for (; n < aside.size(); ++n) U.Waiting.emplace_back(aside[n]->Older, aside[n]->Aside);
     for (const std::string& p : taken)
-        if (!Holds(U.Left, p)) U.Left.push_back(p);
+        if (!Holds(U.Left, p) && !IsKept(U, p)) U.Left.push_back(p);
 }
 
 // Removes what the step made in the folders F holds. A file the step made is
@@ -696,6 +704,8 @@ void RemoveMade(const TRecordData& D, const TFolders& F, const TLook& Raw, long 
     };
     auto remove = [&](const std::string& P, const TLook& L) {
         bool removed = F.Remove(P, L.Id);
+        const int err = errno;
+        if (TLook now = F.Look(P); !removed && now.Found && now.Id == L.Id) U.Kept.emplace_back(P, std::strerror(err));
         U.Removed = U.Removed || removed;
         U.Acted = U.Acted || removed;
     };
@@ -765,10 +775,13 @@ std::string PathList(const std::vector<std::string>& Paths) {
     return s;
 }
 
-// The files left, in the user's words: each file at the step's names that it
-// did not make, where the older outputs wait, and those not put back.
+// The files left, in the user's words: each file the step made that could not
+// be removed, each at the step's names that it did not make, where the older
+// outputs wait, and those not put back.
 std::string LeftText(const TUndone& U) {
     std::string s;
+    for (const auto& [path, why] : U.Kept)
+        s += "\n" + path + " was made by the step but could not be removed (" + why + "); it stays in its place.";
     for (const std::string& p : U.Left)
         s += "\n" + p + (U.Done ? " stays in its place." : " was not made by the step and stays as it is.");
     for (const TUndone::TLost& l : U.Lost)
@@ -779,7 +792,7 @@ std::string LeftText(const TUndone& U) {
     return s;
 }
 
-bool LeftAny(const TUndone& U) { return !U.Left.empty() || !U.Waiting.empty() || !U.Lost.empty(); }
+bool LeftAny(const TUndone& U) { return !U.Left.empty() || !U.Kept.empty() || !U.Waiting.empty() || !U.Lost.empty(); }
 
 // The record's bytes, no more than one byte past the most a record holds, and
 // its identity. False, with why, for anything but a plain file that reads.

@@ -136,6 +136,7 @@ void ReadData(png_structp Png, png_bytep Data, size_t Length) {
     } catch (...) {
         got = -1;
     }
+    if (got >= 0 && got < int64_t(Length)) c->Progress->FailReason = "PNG data cut short";
     if (got != int64_t(Length)) png_error(Png, "Read Error");
 }
 
@@ -265,9 +266,10 @@ int ReadTextChunk(png_structp Png, png_unknown_chunkp Chunk) {
     return RDLoadRefused() ? -1 : 1;
 }
 
+// The reason reaches the component too (its load's fail reason).
 void Fail(ReadContext& c, const char* Reason) {
     *c.Aborting = true;
-    c.Progress->FailReason = Reason;
+    RDReaderFail(*c.Progress, Reason);
 }
 
 // Deflate codes at most 258 bytes in 2 bits: no data inflates further than this.
@@ -793,8 +795,7 @@ void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
-        *c.Aborting = true;
-        return;
+        return Fail(c, "out of memory");
     }
     bool ok = false;
     try {

@@ -103,6 +103,20 @@ void UnpackBits(const uint8_t* In, size_t Count, uint8_t* Row, size_t RowBytes) 
     }
 }
 
+// An indexed picture's transparency index (none below 0) becomes its alpha:
+// 0 on the pixels of that index, 255 elsewhere.
+void IndexToAlpha(TRDBitmap* B, int Index) {
+    if (Index < 0 || Index > 255) return;
+    TRDBitmap* a = B->GetAlphaChannel();
+    const int w = B->GetWidth();
+    for (int y = 0; y < B->GetHeight(); ++y) {
+        const uint8_t* row = B->GetScanline(y);
+        uint8_t* alpha = a->GetScanline(y);
+        for (int x = 0; x < w; ++x) alpha[x] = row[x] == Index ? 0 : 255;
+    }
+    a->FullFlag = false;
+}
+
 // Places one decoded row of channel Channel (-1: alpha) into row Y.
 void PlaceRow(TRDBitmap* B, int Mode, int Depth, int Channel, int Y, const uint8_t* Row) {
     const int w = B->GetWidth();
@@ -511,6 +525,7 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                     r.Seek(next);
                 }
                 if (sized) {
+                    if (h.Mode == 2) IndexToAlpha(layer.Bitmap.get(), transparentIndex);
                     Layers->push_back(std::move(layer));
                     if (mask.Bitmap && !mask.Bitmap->IsEmpty()) Layers->push_back(std::move(mask));
                     layersFound = true;
@@ -561,13 +576,7 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                           [&](int Y, const uint8_t* Row) { PlaceRow(Bitmap, h.Mode, h.Depth, id, Y, Row); }))
                 return void(Fail(Progress, "PSD image data cut short"));
         }
-        if (h.Mode == 2 && transparentIndex >= 0 && transparentIndex < 256) {
-            TRDBitmap* a = Bitmap->GetAlphaChannel();
-            for (int y = 0; y < h.Height; ++y)
-                for (int x = 0; x < h.Width; ++x)
-                    a->SetPixel8(x, y, Bitmap->GetPixel8(x, y) == transparentIndex ? 0 : 255);
-            a->FullFlag = false;
-        }
+        if (h.Mode == 2) IndexToAlpha(Bitmap, transparentIndex);
     }
     if (!Params.ISNATIVEPIXELFORMAT) {
         // Decided once for the layers and the merged image alike, so that they

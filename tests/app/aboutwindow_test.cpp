@@ -1,20 +1,24 @@
 // The about window: its texts inside the panel beside the picture, the
-// picture centred and kept in proportion, the link opening the web page with
-// the HTML program, and "&Close" closing the window.
+// picture centred and kept in proportion, the link (the page's address in
+// 10-point bold) opening the web page with the HTML program or saying that
+// there is none, and "&Close" closing the window.
 
 #include "app/aboutwindow.h"
 
 #include "app/aboutpicture.h"
 #include "app/helpmessages.h"
+#include "platform/classlib/dialogs.h"
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/sys/registry.h"
+#include "platform/sys/sysutils.h"
 #include "platform/window/window.h"
 #include "platform/window/windowtest.h"
 #include "tests/app/testdesktop.h"
 #include "ui/controls/htmllabel.h"
 #include "ui/controls/kitglassbutton.h"
 #include "ui/controls/kitsmoothpanel.h"
+#include "ui/html/htmlrender.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +39,23 @@ protected:
     }
     void TearDown() override {
         SetRegistryProgramLookup(nullptr);
+        SetMessageBoxHook(nullptr);
         FinalizeForms();
+    }
+
+    // Clicks the link label where it shows its anchor; false when it shows none.
+    bool ClickLink() {
+        auto* link = form->HTMLTextLabel1;
+        const int y = link->GetHeight() / 2;
+        for (int x = 0; x < link->GetWidth(); x += 2) {
+            TRect anchor{};
+            if (link->AnchorAt(x, y, anchor).empty()) continue;
+            // The label draws on the panel's window.
+            InjectClick(form->KitSmoothPanel1->GetHandle(), link->GetLeft() + x, link->GetTop() + y);
+            PumpPendingMessages();
+            return true;
+        }
+        return false;
     }
 
     // Shows the window modally and runs Script inside its loop; a script that
@@ -104,19 +124,7 @@ TEST_F(AboutWindow, CloseButtonClosesAndTheLinkOpensTheWebPage) {
     std::string record = desktop.Dir / "browser.log";
     desktop.InstallBrowser(record);
     TModalResult r = RunModal([&] {
-        // Find the anchor and click it.
-        auto* link = form->HTMLTextLabel1;
-        bool clicked = false;
-        for (int x = 0; x < link->GetWidth() && !clicked; x += 2) {
-            TRect anchor{};
-            if (link->AnchorAt(x, link->GetHeight() / 2, anchor).empty()) continue;
-            // The label draws on the panel's window.
-            InjectClick(form->KitSmoothPanel1->GetHandle(), link->GetLeft() + x,
-                        link->GetTop() + link->GetHeight() / 2);
-            PumpPendingMessages();
-            clicked = true;
-        }
-        EXPECT_TRUE(clicked) << "the link label shows an anchor";
+        EXPECT_TRUE(ClickLink()) << "the link label shows an anchor";
         EXPECT_EQ(test::TTestDesktop::WaitForRecord(record), std::vector<std::string>{kAboutWebPage});
         EXPECT_EQ(form->ModalResult, mrNone);
         InjectClick(form->KitGlassButton1->GetHandle(), form->KitGlassButton1->GetWidth() / 2,
@@ -125,6 +133,50 @@ TEST_F(AboutWindow, CloseButtonClosesAndTheLinkOpensTheWebPage) {
     });
     EXPECT_EQ(r, mrCancel);
     EXPECT_FALSE(form->GetVisible());
+}
+
+// The link's text is one anchor, the page's address in 10-point bold, and
+// the whole address shows in the label.
+TEST_F(AboutWindow, TheLinkIsTheAddressAloneInTenPointBold) {
+    auto* link = form->HTMLTextLabel1;
+    const std::string html = link->JoinedHTMLText();
+    std::string plain;
+    HTMLToPlainText(html, plain);
+    EXPECT_EQ(plain, kAboutWebPage);
+    const std::string upper = UpperCase(html);
+    EXPECT_EQ(upper.find("<A "), 0u) << html;
+    EXPECT_NE(upper.find("<FONT SIZE=\"10\"><B>"), std::string::npos) << html;
+    RunModal([&] {
+        // Over the address's last letters, as over its first, is the anchor.
+        TRect anchor{};
+        int from = -1, to = -1;
+        for (int x = 0; x < link->GetWidth(); ++x)
+            if (link->AnchorAt(x, link->GetHeight() / 2, anchor) == kAboutWebPage) {
+                if (from < 0) from = x;
+                to = x;
+            }
+        EXPECT_GE(from, 0);
+        EXPECT_GE(to - from, link->GetWidth() * 3 / 4) << "the anchor spans the address";
+        form->Close();
+    });
+}
+
+// A click where no program opens web pages says so, as Help does.
+TEST_F(AboutWindow, TheLinkSaysSoWhenNoBrowserOpensIt) {
+    test::ScopedEnvironment path("PATH", desktop.Bin());
+    test::ScopedEnvironment browserVariable("BROWSER", "");
+    std::vector<TMessageBoxInfo> boxes;
+    SetMessageBoxHook([&](const TMessageBoxInfo& Box) {
+        boxes.push_back(Box);
+        return mrOk;
+    });
+    RunModal([&] {
+        EXPECT_TRUE(ClickLink());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text.rfind(kNoBrowserText, 0), 0u) << boxes[0].Text;
+        EXPECT_NE(boxes[0].Text.find(kAboutWebPage), std::string::npos) << boxes[0].Text;
+        form->Close();
+    });
 }
 
 // Escape closes the window wherever the focus is, as Close does.

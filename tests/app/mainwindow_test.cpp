@@ -12,6 +12,7 @@
 #include "app/mainwindow.h"
 
 #include "app/batchscript.h"
+#include "app/checksum.h"
 #include "app/helpmessages.h"
 #include "app/infotexts.h"
 #include "app/processdetails.h"
@@ -1585,6 +1586,17 @@ TEST_F(MainWindowTest, TheHelpPagesNameTheButtonsAsTheWindowDoes) {
         EXPECT_NE(page.find("dcraw"), std::string::npos) << "the TIFF converter is named";
     }
     EXPECT_NE(full.find("-T \"&lt;RAW file&gt;\""), std::string::npos) << "with its command line";
+}
+
+// The help page names the TIFF copies as the program writes them: on a
+// case-sensitive file system ".tif" is another file.
+TEST(HelpPages, NameTheTIFFCopiesAsTheProgramWritesThem) {
+    const std::string full = ReadFile(std::string(TESS_APP_PAGES) + "/help/help.html");
+    const std::string copy = ChecksumOutputName("TIFF", "/raw/IMG_1.CR2");
+    const std::string extension = copy.substr(copy.rfind('.'));
+    EXPECT_NE(full.find("<code>&lt;RAW file name&gt;" + extension + "</code>"), std::string::npos) << extension;
+    EXPECT_NE(full.find("<code>&lt;RAW file name&gt;" + extension + ".md5</code>"), std::string::npos);
+    EXPECT_EQ(full.find(".tif<"), std::string::npos) << "no copy in small letters";
 }
 
 } // namespace

@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sched.h>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tess {
@@ -674,6 +677,58 @@ TEST_F(StepRecordTest, TheStepsOwnFilesTakeTheirNamesWholeAndGoByTheirIdentity) 
     EXPECT_NE(told.find(Tiff + "/IMG_1.TIF was not made by the step and stays as it is."), std::string::npos) << told;
     EXPECT_NE(told.find(Tiff + "/IMG_1.TIF.tessarine-older"), std::string::npos) << told;
     EXPECT_NE(told.find(Tiff + "/IMG_1.TIF.md5.tessarine-older"), std::string::npos) << told;
+}
+
+// An output folder that turns read-only after the step placed its picture:
+// the checksum cannot be made, and undoing the step cannot remove the picture.
+// The user is told that the step made it and why it stays, and where the
+// older outputs wait; nothing is lost.
+TEST_F(StepRecordTest, APictureThatCannotBeRemovedIsToldAsTheStepsOwn) {
+    // In a child: a user's folder turns read-only by its mode; the superuser's,
+    // which no mode stops, by a read-only mount of its own (which the folder
+    // handles the step holds see as well). Exit 2: the system lets neither.
+    const std::string told = Work + "/told";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const bool root = geteuid() == 0;
+        if (root && !(unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                      mount(Tiff.c_str(), Tiff.c_str(), nullptr, MS_BIND, nullptr) == 0))
+            _exit(2);
+        TStepRecord record(Work);
+        if (!record.Begin({Raw, Tiff, {}}).empty()) _exit(1);
+        WriteFile(StepTempPath(Tiff + "/IMG_1.TIF"), "new TIFF");
+        if (!record.PlaceCopy().empty()) _exit(1);
+        const bool readOnly =
+            root ? mount(nullptr, Tiff.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0
+                 : chmod(Tiff.c_str(), 0500) == 0;
+        if (!readOnly) _exit(2);
+        try {
+            record.PlaceFile(Tiff + "/IMG_1.TIF.md5", "checksum");
+            _exit(1);
+        } catch (const EInOutError&) {
+        }
+        record.Undo();
+        WriteFile(told, record.TakeNotice());
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    chmod(Tiff.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no folder can be made read-only here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string notice = ReadFile(told);
+    EXPECT_EQ(Snapshot(), FilesBut({{"tiff/IMG_1.TIF", "new TIFF"},
+                                    {"tiff/IMG_1.TIF.tessarine-older", "today's TIFF"},
+                                    {"tiff/IMG_1.TIF.md5", ""},
+                                    {"tiff/IMG_1.TIF.md5.tessarine-older", "today's TIFF checksum"}}));
+    EXPECT_NE(notice.find(Tiff + "/IMG_1.TIF was made by the step but could not be removed ("), std::string::npos)
+        << notice;
+    EXPECT_EQ(notice.find("was not made by the step"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("The older IMG_1.TIF waits aside as " + Tiff + "/IMG_1.TIF.tessarine-older."),
+              std::string::npos)
+        << notice;
 }
 
 // A killed step's older picture and its checksum go back together, or wait

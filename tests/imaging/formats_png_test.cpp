@@ -9,6 +9,7 @@
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "platform/sys/exception.h"
+#include "tests/support/bytewriter.h"
 #include "tests/support/layeredbombs.h"
 #include "tests/support/meterjudgement.h"
 #include "tests/support/sizebombs.h"
@@ -624,6 +625,55 @@ TEST(PngReader, DamagedFilesRaiseTheFlag) {
     }
     // Every chunk has a CRC: almost any flipped bit is found.
     EXPECT_GT(flagged, tried * 9 / 10);
+}
+
+// An icon of one entry whose image is the PNG given, as icons keep large images.
+std::string IconOfPng(const std::string& Png, int W, int H) {
+    test::ByteWriter w;
+    w.U16(0), w.U16(1), w.U16(1); // reserved, an icon, one entry
+    w.U8(uint8_t(W)), w.U8(uint8_t(H)), w.U8(0), w.U8(0), w.U16(1), w.U16(32);
+    w.U32(uint32_t(Png.size())), w.U32(22);
+    return std::string(w.Bytes.begin(), w.Bytes.end()) + Png;
+}
+
+// A PNG that fails to load, alone or inside an icon, tells the component why.
+TEST(PngReader, AFailedLoadHasItsReason) {
+    RDInitialize();
+    {
+        auto image = PatternBitmap(40, 30);
+        TIOParamsVals params{nullptr};
+        const std::string png = WritePng(*image, params);
+        std::string damaged = png;
+        damaged[png.size() / 2] = char(damaged[png.size() / 2] ^ 0x10); // inside the image data
+        const std::string cut = png.substr(0, png.size() / 2);
+        constexpr int32_t kPNG = 8, kICO = 6;
+        struct Case {
+            const char* Name;
+            std::string File;
+            int32_t Type;
+            const char* Reason;
+        } cases[] = {
+            {"cut short", cut, kPNG, "PNG data cut short"},
+            {"damaged", damaged, kPNG, "damaged PNG data"},
+            {"in an icon, cut short", IconOfPng(cut, 40, 30), kICO, "PNG data cut short"},
+            {"in an icon, damaged", IconOfPng(damaged, 40, 30), kICO, "damaged PNG data"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Name);
+            TRododUzIO io(nullptr);
+            io.LoadFromBuffer(c.File.data(), int32_t(c.File.size()), c.Type);
+            EXPECT_TRUE(io.Aborting);
+            EXPECT_EQ(io.GetLoadFailReason(), c.Reason);
+        }
+        // The whole file loads, in an icon too.
+        for (auto [file, type] : {std::pair{png, kPNG}, std::pair{IconOfPng(png, 40, 30), kICO}}) {
+            TRododUzIO io(nullptr);
+            io.LoadFromBuffer(file.data(), int32_t(file.size()), type);
+            EXPECT_FALSE(io.Aborting) << io.GetLoadFailReason();
+            EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 40);
+        }
+    }
+    RDFinalize();
 }
 
 TEST(PngDetector, SignatureAndPosition) {

@@ -118,6 +118,53 @@ TEST(FormatsPSDTest, LayersRoundTrip) {
     EXPECT_TRUE(test::SamePixels24(merged, image));
 }
 
+// An indexed file of W x H whose transparency index is Index: its palette
+// grey (entry i is i, i, i), one layer of the pixels given and the same merged
+// image, both raw.
+std::string IndexedPSD(int W, int H, const std::vector<uint8_t>& Pixels, uint8_t Index) {
+    test::ByteWriter f(true);
+    f.Put({'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0});
+    f.U16(1), f.U32(uint32_t(H)), f.U32(uint32_t(W)), f.U16(8), f.U16(2);
+    f.U32(768);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) f.U8(uint8_t(i));
+    test::ByteWriter resources(true);
+    test::bombs::PsdResource(resources, 1047, {0, Index});
+    f.U32(uint32_t(resources.Size())), f.Put(resources.Bytes);
+    test::ByteWriter layers(true);
+    layers.U16(1);
+    for (int v : {0, 0, H, W}) layers.U32(uint32_t(v));
+    layers.U16(1), layers.U16(0), layers.U32(uint32_t(2 + Pixels.size()));
+    layers.Put({'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
+    layers.U32(12), layers.U32(0), layers.U32(0), layers.Put({0, 0, 0, 0}); // no mask, no ranges, no name
+    layers.U16(0), layers.Put(Pixels);
+    layers.Align2();
+    f.U32(uint32_t(4 + layers.Size())), f.U32(uint32_t(layers.Size())), f.Put(layers.Bytes);
+    f.U16(0), f.Put(Pixels);
+    return std::string(f.Bytes.begin(), f.Bytes.end());
+}
+
+// The transparency index of an indexed file is the alpha of its layers as of
+// its merged image, whatever format they end in.
+TEST(FormatsPSDTest, TheTransparencyIndexIsTheAlphaOfTheLayersToo) {
+    const std::vector<uint8_t> pixels = {5, 1, 5, 2, 3, 5, 4, 250};
+    const std::string data = IndexedPSD(4, 2, pixels, 5);
+    for (bool native : {false, true}) {
+        TRDBitmap merged;
+        std::vector<TRDPSDLayer> layers;
+        // One layer and layers not wanted: both come.
+        ASSERT_TRUE(ReadPSD(data, &merged, &layers, false, native));
+        ASSERT_EQ(layers.size(), 1u);
+        for (TRDBitmap* b : {&merged, layers[0].Bitmap.get()}) {
+            SCOPED_TRACE(std::string(native ? "native, " : "RGB, ") + (b == &merged ? "merged" : "layer"));
+            ASSERT_TRUE(b->HasAlphaChannel());
+            EXPECT_EQ(b->GetPixelFormat(), native ? rd8p : rd24RGB);
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(b->GetAlphaChannel()->GetPixel8(i % 4, i / 4), pixels[size_t(i)] == 5 ? 0 : 255) << i;
+        }
+    }
+}
+
 TEST(FormatsPSDTest, NativeFormatsRoundTrip) {
     for (TRDPixelFormat f : {rd1g, rd8g, rd16g, rdRGB48, rdCMYK, rd8p}) {
         SCOPED_TRACE(int(f));

@@ -111,6 +111,15 @@ TEST_F(LUCombo, LabelFollowsPositionEnabledAndVisible) {
     EXPECT_EQ(C->GetLabelCaption(), "Camera Raw Compatibility");
 }
 
+// A flat combo draws its own plain border: the sunken 3-D look goes with it.
+TEST_F(LUCombo, FlatTurnsCtl3DOffAndBack) {
+    EXPECT_TRUE(C->GetCtl3D());
+    C->SetFlat(true);
+    EXPECT_FALSE(C->GetCtl3D());
+    C->SetFlat(false);
+    EXPECT_TRUE(C->GetCtl3D());
+}
+
 TEST_F(LUCombo, FramesOfTheFlatFocusedAndDisabledLooks) {
     auto pixel = [&](int X, int Y) {
         C->Repaint();

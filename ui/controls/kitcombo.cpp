@@ -120,6 +120,7 @@ void TKitCustomCombo::SetParent(TWinControl* AParent) {
 void TKitCustomCombo::SetFlat(bool Value) {
     if (Value == FFlat) return;
     FFlat = Value;
+    SetCtl3D(!Value);
     if (FFlatParentColor && FFlat && GetParent() != nullptr) TControl::SetColor(GetParent()->GetColor());
     else TControl::SetColor(FNormalColor);
     Invalidate();
