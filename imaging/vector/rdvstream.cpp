@@ -125,7 +125,7 @@ bool PeekPNG(TStream* S, int64_t& Width, int64_t& Height, int64_t& RowBytes, int
 int64_t CodedBytesNeeded(char Version, int64_t Width, int64_t Height, int64_t RowBytes) {
     const int64_t pixels = Width * Height;
     int64_t n = Version <= kRDVLastBMPVersion ? pixels / kRDVBMPRunPixelsPerByte
-                                                : std::max(RowBytes, Height * (1 + (Width + 7) / 8)) / RDExpansionDeflate;
+                                              : std::max(RowBytes, Height * (1 + (Width + 7) / 8)) / RDExpansionDeflate;
     if (Version >= kRDVFirstAlphaBlock && Version <= kRDVLastAlphaBlock) n += pixels / RDExpansionDeflate;
     return n;
 }

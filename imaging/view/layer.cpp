@@ -32,8 +32,7 @@ TGUID NextLayerGUID() {
 
 } // namespace
 
-TRDLayer::TRDLayer(TRododUzView* AOwner, bool UseBitmap, TRDBitmap* ABitmap)
-    : Owner(AOwner), GUID(NextLayerGUID()) {
+TRDLayer::TRDLayer(TRododUzView* AOwner, bool UseBitmap, TRDBitmap* ABitmap) : Owner(AOwner), GUID(NextLayerGUID()) {
     if (UseBitmap) {
         Bitmap = ABitmap;
     } else {

@@ -418,9 +418,9 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
             // Paid by the bytes its decoder read, not the window's padding after them.
             const int64_t read = leftAt > 0 ? std::min(marked.Furthest(), ld.ImageOffset + leftAt) : marked.Furthest();
             bytes += std::clamp<int64_t>(read - ld.ImageOffset, 0, ld.ImageEnd - ld.ImageOffset);
-            const bool paid = encoding == -2 ||
-                              (encoding == -1 ? RDImageDataAllowed(inflated, deflated, RDExpansionDeflate, cost)
-                                              : RDImageDataAllowed(data, bytes, RDLoadMostBytesPerByte, cost));
+            const bool paid =
+                encoding == -2 || (encoding == -1 ? RDImageDataAllowed(inflated, deflated, RDExpansionDeflate, cost)
+                                                  : RDImageDataAllowed(data, bytes, RDLoadMostBytesPerByte, cost));
             if (!paid) return fail("layer images larger than the file's data can fill");
         }
         // Kept until the load ends: the images after it, and the merged picture, see it.

@@ -420,10 +420,8 @@ TEST_F(LayersMeterTest, LayerFilesEndWithinTheBoundsOfALoad) {
         {"6 gradients of 3000 x 2000, deflated", written(6, 3000, 2000, true, -1), 6},
         {"4000 layers of 2 x 2 drawn at 2000 x 2000", StretchedTinyLayers(4000, 2000), 0},
         {"8 lenses of 4000 x 3500", Lenses(PlaceVect(64, 64), 8, 4000, 3500), 0},
-        {"200000 layers of 2 x 2", bombs::LayersOfImages(-2, 200'000, [](size_t) {
-             return bombs::RawRecord(2, 2, rd24RGB);
-         }),
-         0},
+        {"200000 layers of 2 x 2",
+         bombs::LayersOfImages(-2, 200'000, [](size_t) { return bombs::RawRecord(2, 2, rd24RGB); }), 0},
     };
     test::TempDir dir;
     for (const auto& c : cases) {

@@ -9,8 +9,8 @@
 #include "platform/sys/stream.h"
 #include "tests/imaging/viewfixture.h"
 #include "tests/platform/classlib_fixture.h"
-#include "tests/support/rastertools.h"
 #include "tests/support/layerbombs.h"
+#include "tests/support/rastertools.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
 
@@ -439,8 +439,8 @@ TEST_F(LayersStreamTest, LayerImagesAreBoundedByTheirOwnData) {
     // the data floor, all of them 320 MB.
     std::vector<size_t> twentyImages;
     for (size_t i = 0; i < 20; ++i) twentyImages.push_back(i);
-    test::bombs::Bytes bitmaps =
-        LayersFile(std::vector<LayerRecord>(20), twentyImages, std::vector<test::bombs::Bytes>(20, test::bombs::EmptyRunsBitmap(2000)));
+    test::bombs::Bytes bitmaps = LayersFile(std::vector<LayerRecord>(20), twentyImages,
+                                            std::vector<test::bombs::Bytes>(20, test::bombs::EmptyRunsBitmap(2000)));
     bitmaps[17] = 5; // the images are bitmap files
     const Case cases[] = {
         {"a 1 x 1 image drawn at 22000 x 22000", LayersFile({{0, 0, 22000, 22000}}, {0}, {one}), 0},
@@ -491,7 +491,8 @@ TEST_F(LayersStreamTest, EveryCompressionTheViewWritesReadsBackPastTheDataFloor)
                                   : Kind == Boxes   ? (box ? TRGB{} : TRGB{255, 255, 255})
                                                     : TRGB{});
                 }
-            if (Kind == BlankGrid) v->CurrentLayer()->PosX = (i % 4) * width, v->CurrentLayer()->PosY = (i / 4) * height;
+            if (Kind == BlankGrid)
+                v->CurrentLayer()->PosX = (i % 4) * width, v->CurrentLayer()->PosY = (i / 4) * height;
         }
         return v;
     };
@@ -504,7 +505,9 @@ TEST_F(LayersStreamTest, EveryCompressionTheViewWritesReadsBackPastTheDataFloor)
     for (const TKind kind : {Boxes, Gradients, BlankGrid}) {
         TRododUzView* v = layersOf(kind);
         for (const int32_t type : types) {
-            SCOPED_TRACE(std::string(kind == Boxes ? "boxes" : kind == Gradients ? "gradients" : "blank on a grid") +
+            SCOPED_TRACE(std::string(kind == Boxes       ? "boxes"
+                                     : kind == Gradients ? "gradients"
+                                                         : "blank on a grid") +
                          ", compression " + std::to_string(type));
             TMemoryStream s;
             v->LayersSaveToStream(&s, type);
@@ -514,8 +517,8 @@ TEST_F(LayersStreamTest, EveryCompressionTheViewWritesReadsBackPastTheDataFloor)
             ASSERT_EQ(w->LayersCount(), count);
             const bool lossless = type == -1 || type == -2 || type == 8;
             for (int i = 0; lossless && i < count; ++i) {
-                EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*w->GetLayerBitmap(i)),
-                                             test::BitmapRGBA(*v->GetLayerBitmap(i))))
+                EXPECT_TRUE(
+                    test::SamePixels(test::BitmapRGBA(*w->GetLayerBitmap(i)), test::BitmapRGBA(*v->GetLayerBitmap(i))))
                     << i;
                 EXPECT_EQ(w->Layers(i)->PosY, v->Layers(i)->PosY) << i;
             }
