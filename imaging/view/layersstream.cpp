@@ -431,7 +431,7 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
     for (size_t i = 0; i < loaded.size(); ++i) {
         const TRDLayer& l = *loaded[i].Layer;
         TRDBitmap* b = loaded[i].Image.get();
-        if (!l.Visible || l.IsMask || (b->GetWidth() < MinLayerSize && b->GetHeight() < MinLayerSize)) continue;
+        if (!l.Visible || l.IsMask) continue;
         const bool lens = i > 0 && l.Magnify.Enabled && l.Magnify.Rate >= 1;
         if (!DrawnSizeAllowed(l, b, lens)) return fail("drawing the layers costs more than their file allows");
     }

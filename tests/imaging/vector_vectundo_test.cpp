@@ -44,6 +44,7 @@ TEST_F(VectUndoTest, AnObjectsAndLayersEntryRestoresEveryLayer) {
         }
         WhiteWithBox(v->GetRDBitmap(), i);
     }
+    v->SetLayersCurrent(0);
     TRododUzProc* proc = v->GetProc();
     proc->SaveUndo(rduObjectsAndLayers);
     v->LayersClear();

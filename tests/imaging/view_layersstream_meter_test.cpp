@@ -368,18 +368,18 @@ TEST_F(LayersMeterTest, APaintTheLoadCannotPayForIsRefusedAtTheLoad) {
 }
 
 // Merged into a bare image, a layer's image fills the area it is drawn at,
-// which its load paid to draw: a stamp drawn over four times the picture's
-// side merges past the (lowered) data floor.
+// which its load paid to draw: a stamp drawn over twice the picture's side
+// merges past the (lowered) data floor.
 TEST_F(LayersMeterTest, AStretchedLayerMergesIntoABareImage) {
     const Bytes file =
-        bombs::LayersFile({{}, {0, 0, 400, 400}}, {0, 1}, {bombs::PlainPng(100, 100), bombs::PlainPng(10, 10)});
+        bombs::LayersFile({{}, {0, 0, 2000, 2000}}, {0, 1}, {bombs::PlainPng(1000, 1000), bombs::PlainPng(10, 10)});
     test::TempDir dir;
     test::WriteFile(dir / "stamp.lyr", std::string(file.begin(), file.end()));
-    bombs::DataFloorScope floor(100 * 1000);
+    bombs::DataFloorScope floor(8 << 20);
     TRododUzIO io(nullptr);
     io.LoadFromFile(std::filesystem::path(dir / "stamp.lyr").wstring());
     EXPECT_FALSE(io.Aborting) << io.GetLoadFailReason();
-    EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 400);
+    EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 2000);
 }
 
 // The files the view writes, and files of many layers, in a fresh process:
