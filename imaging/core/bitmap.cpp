@@ -24,17 +24,9 @@ constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint64_t kUnknownMemoryThreshold = 32 * kMiB;
 constexpr uint64_t kMinFragment = 10 * kMiB;
 
-// The machine's memory stays what it was: read once, not with a system call
-// for every bitmap made (a file of many layers makes one for each).
-uint64_t TotalMemory() {
-    if (RDStorageTestHooks.MemoryStatus) return uint64_t(RDGetMemory(false));
-    static const uint64_t total = uint64_t(std::max<int64_t>(RDGetMemory(false), 0));
-    return total;
-}
-
 int64_t DefaultThreshold() {
     if (RDFileThresholdSetting != -1) return RDFileThresholdSetting;
-    const uint64_t total = TotalMemory();
+    uint64_t total = uint64_t(RDGetMemory(false));
     if (total == 0) return static_cast<int64_t>(kUnknownMemoryThreshold);
     return static_cast<int64_t>(static_cast<double>(total) / 1.3);
 }

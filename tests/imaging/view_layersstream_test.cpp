@@ -505,8 +505,8 @@ TEST_F(LayersStreamTest, EveryCompressionTheViewWritesReadsBackPastTheDataFloor)
     for (const TKind kind : {Boxes, Gradients, BlankGrid}) {
         TRododUzView* v = layersOf(kind);
         for (const int32_t type : types) {
-            // The JPEG 2000 reader's own rule refuses a picture of one colour past the floor.
-            if (kind == BlankGrid && type == 13) continue;
+            // The JPEG 2000 readers' own rules refuse a picture of one colour past the floor.
+            if (kind == BlankGrid && (type == 13 || type == 14)) continue;
             SCOPED_TRACE(std::string(kind == Boxes       ? "boxes"
                                      : kind == Gradients ? "gradients"
                                                          : "blank on a grid") +
