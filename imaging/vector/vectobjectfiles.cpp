@@ -211,9 +211,9 @@ bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
 
 // Whether the layers of View may be merged into one picture: the picture holds
 // every layer where it is drawn, so it must stay within the largest image and
-// what the layers' own images can fill, drawn at their sizes (the load paid
-// for drawing them so), and the merge's work must be paid for by the picture
-// and those images.
+// what the layers' own images can fill (a layer drawn larger than its image,
+// or another copy of one, fills no more than that image), and the merge's
+// work must be paid for by the picture and those images.
 bool MergeAllowed(TRododUzView* View, std::string& Reason) {
     TRDLayer* l0 = View->Layers(0);
     int64_t right = int64_t(l0->PosX) + l0->GetWidth(), bottom = int64_t(l0->PosY) + l0->GetHeight();
@@ -232,6 +232,10 @@ bool MergeAllowed(TRododUzView* View, std::string& Reason) {
         return false;
     }
     const int64_t data = View->GetLayersDataPixels();
+    if (!RDImageDataAllowed(w * h, data, 1, RDImageCost(w, h, 32))) {
+        Reason = "layers reach beyond what their images can fill";
+        return false;
+    }
     double work = 0;
     int64_t blended = 0;
     for (int i = 0; i < View->LayersCount(); ++i) {
@@ -243,11 +247,6 @@ bool MergeAllowed(TRododUzView* View, std::string& Reason) {
         const int64_t drawn = std::min(lw * lh, w * h);
         work += double(drawn) * double(resampled ? kMergeFilterPixelUnits : kMergePixelUnits);
         blended += drawn;
-    }
-    // A layer's image fills the area it is drawn at, which its load paid to draw.
-    if (!RDImageDataAllowed(w * h, std::max(data, blended), 1, RDImageCost(w, h, 32))) {
-        Reason = "layers reach beyond what their images can fill";
-        return false;
     }
     const double allowed = double(kMergeFloor) + double(w * h) * kMergePerPixel + double(data) * kMergePerDataPixel;
     if (work > allowed) {

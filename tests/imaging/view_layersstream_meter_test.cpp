@@ -367,21 +367,6 @@ TEST_F(LayersMeterTest, APaintTheLoadCannotPayForIsRefusedAtTheLoad) {
     }
 }
 
-// Merged into a bare image, a layer's image fills the area it is drawn at,
-// which its load paid to draw: a stamp drawn over twice the picture's side
-// merges past the (lowered) data floor.
-TEST_F(LayersMeterTest, AStretchedLayerMergesIntoABareImage) {
-    const Bytes file =
-        bombs::LayersFile({{}, {0, 0, 2000, 2000}}, {0, 1}, {bombs::PlainPng(1000, 1000), bombs::PlainPng(10, 10)});
-    test::TempDir dir;
-    test::WriteFile(dir / "stamp.lyr", std::string(file.begin(), file.end()));
-    bombs::DataFloorScope floor(8 << 20);
-    TRododUzIO io(nullptr);
-    io.LoadFromFile(std::filesystem::path(dir / "stamp.lyr").wstring());
-    EXPECT_FALSE(io.Aborting) << io.GetLoadFailReason();
-    EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 2000);
-}
-
 // The files the view writes, and files of many layers, in a fresh process:
 // each ends loaded or refused with its reason within the bounds of a load
 // (2 s of processor time and 300 MB, or 1.5 times a second and 40 ns a byte
