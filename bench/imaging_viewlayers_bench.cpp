@@ -90,6 +90,44 @@ void ThreeCameraLayersPaintedFitted(benchmark::State& State) {
 }
 BENCHMARK(ThreeCameraLayersPaintedFitted)->Unit(benchmark::kMillisecond);
 
+// What a paint costs a pixel of a layer drawn larger than its image, and of a
+// lens (filled, shaped and drawn at its size), beside the picture alone: the
+// prices a load pays beforehand. A 1000 x 1000 view at 100 % over a picture
+// of that size.
+enum class TOver { Nothing, StretchedLayer, Lens };
+void PaintedOverView(benchmark::State& State, TOver Over) {
+    const int side = 1000;
+    TLayersHost h(side, side, 1);
+    TRododUzView* v = h.View;
+    h.Form->SetBounds(0, 0, side + 100, side + 100);
+    v->SetBounds(0, 0, side + 40, side + 40);
+    if (Over != TOver::Nothing) {
+        const bool lens = Over == TOver::Lens;
+        v->LayersAdd();
+        v->GetRDBitmap()->Allocate(lens ? 8 : 2, lens ? 8 : 2, rd24RGB);
+        Pattern(v->GetRDBitmap(), 9);
+        TRDLayer* l = v->CurrentLayer();
+        l->Width = l->Height = side;
+        l->Magnify.Enabled = lens;
+        l->Magnify.Rate = 2;
+        l->Magnify.Style = 1;
+        v->SetLayersCurrent(0);
+    }
+    Application->ProcessMessages();
+    const TRect all{0, 0, v->GetViewWidth(), v->GetViewHeight()};
+    for (auto _ : State) {
+        v->Update();
+        v->PaintBuffer(all);
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t(side) * side);
+}
+void PictureAlonePainted(benchmark::State& State) { PaintedOverView(State, TOver::Nothing); }
+void StretchedLayerPainted(benchmark::State& State) { PaintedOverView(State, TOver::StretchedLayer); }
+void LensPainted(benchmark::State& State) { PaintedOverView(State, TOver::Lens); }
+BENCHMARK(PictureAlonePainted)->Unit(benchmark::kMillisecond);
+BENCHMARK(StretchedLayerPainted)->Unit(benchmark::kMillisecond);
+BENCHMARK(LensPainted)->Unit(benchmark::kMillisecond);
+
 std::string StreamFile() { return "/tmp/tess_layers_bench_" + std::to_string(getpid()) + ".lyr"; }
 
 void LayersStreamRoundTrip24MP(benchmark::State& State) {

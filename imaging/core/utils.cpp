@@ -279,10 +279,17 @@ int64_t RDGetMemory(bool Available) {
             if (key == "MemAvailable:") return kb * 1024;
         }
     }
-    struct sysinfo si;
-    if (::sysinfo(&si) != 0) return 0;
-    uint64_t unit = si.mem_unit ? si.mem_unit : 1;
-    return int64_t((Available ? uint64_t(si.freeram) : uint64_t(si.totalram)) * unit);
+    const auto read = [Available] {
+        struct sysinfo si;
+        if (::sysinfo(&si) != 0) return int64_t(0);
+        uint64_t unit = si.mem_unit ? si.mem_unit : 1;
+        return int64_t((Available ? uint64_t(si.freeram) : uint64_t(si.totalram)) * unit);
+    };
+    if (Available) return read();
+    // The machine's memory stays what it was: read once, not with a system
+    // call for every bitmap made (a file of many layers makes one for each).
+    static const int64_t total = read();
+    return total;
 }
 
 int32_t RDGetURLType(const std::string& URL) {

@@ -30,10 +30,8 @@ constexpr int64_t kRDVLengthOffset = 4;
 // a zlib alpha block.
 constexpr char kRDVLastBMPVersion = '2';
 constexpr char kRDVFirstAlphaBlock = '7', kRDVLastAlphaBlock = '<';
-// Past the load's data floor the bitmaps pay for their pixels together at
-// what the data of real pictures gives: a photograph or a drawing packs to far
-// fewer pixels a byte, while an image of one colour packs to a thousand.
-constexpr int64_t kRDVPaidPixelsPerByte = 16;
+// The most pixels one byte of an older stream's bitmap gives: its run-length codes.
+constexpr int64_t kRDVBMPRunPixelsPerByte = 128;
 constexpr int32_t kRDVReadAhead = 1 << 16;
 
 void WriteI32(TStream* S, int32_t V) {
@@ -95,15 +93,18 @@ bool ReadAlphaBlock(TStream* S, TRDBitmap* Bitmap, std::string& Reason) {
     return true;
 }
 
-// The size a PNG entry declares and the bytes of its image data, from its
-// chunk headers alone; the position is restored. False where they cannot be
-// told (the PNG reader then gives the reason).
-bool PeekPNG(TStream* S, int64_t& Width, int64_t& Height, int64_t& DataBytes) {
+// The size a PNG entry declares, the bytes of its rows as filtered (a filter
+// byte a row) and the bytes of its image data, from its chunk headers alone;
+// the position is restored. False where they cannot be told (the PNG reader
+// then gives the reason).
+bool PeekPNG(TStream* S, int64_t& Width, int64_t& Height, int64_t& RowBytes, int64_t& DataBytes) {
     const int64_t start = S->GetPosition(), size = S->GetSize();
-    uint8_t head[24];
-    bool ok = S->Read(head, 24) == 24 && LoadBE32(head + 8) == 13 && std::memcmp(head + 12, "IHDR", 4) == 0;
+    uint8_t head[26];
+    bool ok = S->Read(head, 26) == 26 && LoadBE32(head + 8) == 13 && std::memcmp(head + 12, "IHDR", 4) == 0;
     Width = ok ? LoadBE32(head + 16) : 0;
     Height = ok ? LoadBE32(head + 20) : 0;
+    const int channels = !ok ? 0 : head[25] == 2 ? 3 : head[25] == 4 ? 2 : head[25] == 6 ? 4 : 1;
+    RowBytes = (1 + (Width * channels * (ok ? head[24] : 0) + 7) / 8) * Height;
     DataBytes = 0;
     for (int64_t at = start + 33; ok;) {
         uint8_t chunk[8];
@@ -116,6 +117,17 @@ bool PeekPNG(TStream* S, int64_t& Width, int64_t& Height, int64_t& DataBytes) {
     }
     S->SetPosition(start);
     return ok;
+}
+
+// The fewest coded bytes that can give an entry's image, at the most its
+// coding expands: a PNG's rows (RowBytes, or one bit a pixel where its header
+// could not be read) or an older stream's bitmap, and the alpha block after it.
+int64_t CodedBytesNeeded(char Version, int64_t Width, int64_t Height, int64_t RowBytes) {
+    const int64_t pixels = Width * Height;
+    int64_t n = Version <= kRDVLastBMPVersion ? pixels / kRDVBMPRunPixelsPerByte
+                                              : std::max(RowBytes, Height * (1 + (Width + 7) / 8)) / RDExpansionDeflate;
+    if (Version >= kRDVFirstAlphaBlock && Version <= kRDVLastAlphaBlock) n += pixels / RDExpansionDeflate;
+    return n;
 }
 
 std::unique_ptr<TRDBitmap> ReadImage(TStream* S, char Version, std::string& Reason) {
@@ -216,9 +228,10 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, 
 
     // Bitmaps are shared while loading, as stored. The load holds each as it
     // is read: past its data floor the bitmaps' data pays for all their
-    // pixels together, so many images each below the floor do not pass for nothing.
+    // pictures together, at the most their coding gives, so many images each
+    // below the floor do not pass for nothing.
     std::vector<std::pair<int32_t, int64_t>> imageBytes; // the entries that hold an image
-    int64_t pixels = 0, bytes = 0;
+    int64_t needed = 0, bytes = 0;
     for (int32_t i = 0; i < count; ++i) {
         RDLoadWork(TRDLoadWork::Record, 1);
         int32_t refs;
@@ -227,22 +240,25 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, 
         if (refs <= 0) continue;
         const int64_t at = Stream->GetPosition();
         // A PNG entry is judged by its header and its data before it is decoded.
-        int64_t w, h, data;
-        if (version > kRDVLastBMPVersion && PeekPNG(Stream, w, h, data) && w > 0 && h > 0) {
+        int64_t w = 0, h = 0, rows = 0, data = 0;
+        const bool peeked = version > kRDVLastBMPVersion && PeekPNG(Stream, w, h, rows, data) && w > 0 && h > 0;
+        if (peeked) {
             if (!RDImageSizeAllowed(w, h)) return fail("bitmaps larger than the largest image");
-            if (!RDImageDataAllowed(pixels + w * h, bytes + data, kRDVPaidPixelsPerByte, RDImageCost(w, h, 32)))
+            if (!RDImageDataAllowed(needed + CodedBytesNeeded(version, w, h, rows), bytes + data, RDExpansionStored,
+                                    RDImageCost(w, h, 32)))
                 return fail("bitmaps larger than the file's data can fill");
         }
         auto b = ReadImage(Stream, version, FLoadFailReason);
         if (!b) return false;
         imageBytes.emplace_back(i, Stream->GetPosition() - at);
-        const int64_t cost = RDImageCost(b->GetWidth(), b->GetHeight(), 32);
-        pixels += int64_t(b->GetWidth()) * b->GetHeight();
+        const int64_t bw = b->GetWidth(), bh = b->GetHeight();
+        const int64_t cost = RDImageCost(bw, bh, 32);
+        needed += CodedBytesNeeded(version, bw, bh, peeked && bw == w && bh == h ? rows : 0);
         bytes += imageBytes.back().second;
-        if (!RDImageDataAllowed(pixels, bytes, kRDVPaidPixelsPerByte, cost))
+        if (!RDImageDataAllowed(needed, bytes, RDExpansionStored, cost))
             return fail("bitmaps larger than the file's data can fill");
         // Kept until the load ends: the bitmaps after it, and the picture they are drawn on, see it.
-        RDLoadHold(cost, int64_t(b->GetWidth()) * b->GetHeight());
+        RDLoadHold(cost, bw * bh);
         Store.Bitmaps.back().Bitmap = std::move(b); // counts are rebuilt as the objects take them
     }
     TRDVectReadContext context;

@@ -3,6 +3,7 @@
 // saved states of the objects.
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/vector/rododuzvect.h"
+#include "platform/sys/loadmeter.h"
 #include "platform/sys/stream.h"
 
 namespace tess {
@@ -88,7 +89,10 @@ bool TRododUzVect::SaveState(TRDUndoSource Source, TStream* Stream) {
     }
 }
 
+// An entry is the view's own state, not a file: restored whole, whatever a
+// file's data rules would say of it.
 bool TRododUzVect::LoadState(TRDUndoSource Source, TStream* Stream) {
+    TRDLoadTrusted own;
     switch (Source) {
     case rduObject: return LoadFromStreamRDV(Stream);
     case rduObjectsAndLayers: return LoadFromStreamAll(Stream);

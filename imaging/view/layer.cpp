@@ -1,16 +1,38 @@
 #include "imaging/view/layer.h"
 
 #include "imaging/view/rododuzview.h"
+#include "platform/sys/loadmeter.h"
 #include "platform/sys/stream.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace tess {
 
-TRDLayer::TRDLayer(TRododUzView* AOwner, bool UseBitmap, TRDBitmap* ABitmap) : Owner(AOwner) {
-    CoCreateGuid(&GUID);
+namespace {
+
+// An identifier tells a layer from every other of the process (undo finds
+// layers by it): one value drawn from the kernel, then a count on it, so that
+// a file of many layers makes no system call for each.
+TGUID NextLayerGUID() {
+    static const TGUID base = [] {
+        TGUID g;
+        CoCreateGuid(&g);
+        return g;
+    }();
+    static std::atomic<uint64_t> made{0};
+    const uint64_t n = made.fetch_add(1, std::memory_order_relaxed);
+    TGUID g = base;
+    g.D1 += uint32_t(n);
+    g.D2 = uint16_t(g.D2 + uint16_t(n >> 32));
+    return g;
+}
+
+} // namespace
+
+TRDLayer::TRDLayer(TRododUzView* AOwner, bool UseBitmap, TRDBitmap* ABitmap) : Owner(AOwner), GUID(NextLayerGUID()) {
     if (UseBitmap) {
         Bitmap = ABitmap;
     } else {
@@ -217,6 +239,7 @@ void TRDLayer::SaveToStream(TStream* Stream, bool WithBitmap) {
 }
 
 bool TRDLayer::LoadFromStream(TStream* Stream) {
+    TRDLoadTrusted own; // the view's own record (undo), restored whole
     const int64_t start = Stream->GetPosition();
     int32_t len = 0;
     if (Stream->Read(&len, 4) != 4 || len < 123 || len > Stream->GetSize() - start) {

@@ -30,15 +30,13 @@ constexpr char Signature[13] = {'R', 'O', 'D', 'O', 'D', 'U', 'Z', 'L', 'A', 'Y'
 constexpr int32_t WriterVersion = 6;
 constexpr int32_t HeaderSize = 25;
 constexpr int32_t OldestRecordSize = 43;
-// The most a layer's drawn size may magnify its image, in pixels per pixel:
-// 64 times on each side, far past any use, far short of a 1 x 1 image drawn
-// over a whole picture.
-constexpr int64_t MaxLayerMagnification = 64 * 64;
-// Past the load's data floor the layers' images pay for their pixels together
-// at what the data of real pictures gives: a photograph or a drawing packs to
-// far fewer pixels a byte, while an image of one colour packs to a thousand.
-// A layer of one colour still loads beside others whose data pays for it.
-constexpr int64_t PaidImagePixelsPerByte = 16;
+// What one pixel of a layer costs at each paint of the view, in the meter's
+// units: drawn at its image's size it is blended, drawn at another it is
+// resampled; a lens is filled, given its shape and then drawn.
+constexpr TRDLoadWork LayerPaintKind = TRDLoadWork::ComposePixel;
+constexpr TRDLoadWork ResizedLayerPaintKind = TRDLoadWork::ResamplePixel;
+constexpr TRDLoadWork LensPaintKind = TRDLoadWork::DrawPixel;
+constexpr int64_t LensPaintUnitsPerPixel = 30;
 // The read-ahead of the records, and the most of a raw image's.
 constexpr int32_t ReadAhead = 1 << 16;
 
@@ -140,28 +138,47 @@ void SetImageWindows(std::vector<TLoadedLayer>& Loaded, int64_t Size) {
     }
 }
 
-// The size a raw bitmap record declares, from its header alone.
-bool RawRecordSize(TStream* S, int64_t& Width, int64_t& Height) {
+// The size a raw bitmap record declares and the bytes its rows take, from its
+// header alone; false where the header is not one (its reader then fails).
+bool RawRecordSize(TStream* S, int64_t& Width, int64_t& Height, int64_t& RowBytes) {
     uint8_t head[20]; // signature, version, palette length
     if (S->Read(head, 20) != 20 || std::memcmp(head, RDRawBitmapSignature, 12) != 0) return false;
     const int32_t colours = int32_t(LoadLE32(head + 16));
     uint8_t palette[256 * 3];
     if (colours < 0 || colours > 256 || S->Read(palette, colours * 3) != colours * 3) return false;
-    uint8_t size[8];
-    if (S->Read(size, 8) != 8) return false;
+    // Width, height and format; then the levels, offsets and contrast before the row alignment.
+    uint8_t size[9 + 42 + 4];
+    if (S->Read(size, sizeof size) != int64_t(sizeof size)) return false;
     Width = int32_t(LoadLE32(size)), Height = int32_t(LoadLE32(size + 4));
-    return Width >= 0 && Height >= 0;
+    const int32_t alignment = int32_t(LoadLE32(size + 51));
+    if (Width < 0 || Height < 0 || !RDIsValidPixelFormat(size[8]) || alignment <= 0 || alignment % 8 != 0 ||
+        alignment > 4096)
+        return false;
+    RowBytes = RDBitmapRowLen(int32_t(Width), RDFormatBitsPerPixel[size[8]], alignment) * Height;
+    return true;
 }
 
 // Pixels of a bitmap, counted wide.
 int64_t PixelsOf(TRDBitmap* B) { return int64_t(B->GetWidth()) * B->GetHeight(); }
 
-// A layer is drawn at Width x Height (its image's size where 0): what its
-// image can fill at the most magnification.
-bool DrawnSizeAllowed(const TRDLayer& L, TRDBitmap* Image) {
+// A layer is drawn at Width x Height (its image's size where 0) at every paint
+// of the view, and a lens is first filled at that size, in a picture it keeps.
+// No clock of the load sees a later paint, so the load pays for one now, and
+// holds the lens's picture; false, with the meter's reason, past its allowance.
+bool DrawnSizeAllowed(const TRDLayer& L, TRDBitmap* Image, bool Lens) {
     const int64_t w = L.Width != 0 ? std::abs(int64_t(L.Width)) : Image->GetWidth();
     const int64_t h = L.Height != 0 ? std::abs(int64_t(L.Height)) : Image->GetHeight();
-    return RDImageDataAllowed(w * h, PixelsOf(Image), MaxLayerMagnification, RDImageCost(w, h, 32));
+    if (!Lens) {
+        const bool resized = w != Image->GetWidth() || h != Image->GetHeight();
+        return RDLoadPayLater(resized ? ResizedLayerPaintKind : LayerPaintKind, w * h);
+    }
+    RDLoadHold(RDImageCost(w, h, 32), 0);
+    const int64_t allowance = RDLoadMemoryAllowance();
+    if (allowance > 0 && RDLoadHeldBytes() > allowance) {
+        RDLoadRefuse("the layers' lenses would hold more memory than their file and pictures allow");
+        return false;
+    }
+    return RDLoadPayLater(LensPaintKind, std::min(w * h, INT64_MAX / LensPaintUnitsPerPixel) * LensPaintUnitsPerPixel);
 }
 
 } // namespace
@@ -336,9 +353,12 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
     // An image named by many layers is read once and its data counted once:
     // the copies for the other layers have no data of their own, so they
     // pass only while the load stays within its data floor. The load holds
-    // each image as it is read: past the floor the images' data pays for all
-    // their pixels together, so many each below the floor do not pass for nothing.
-    int64_t copied = 0, data = 0, bytes = 0;
+    // each image as it is read: past the floor the images' data pays for them
+    // all together, at the most their coding gives: deflated records for their
+    // inflated bytes; file-type images, which their readers judge by their
+    // own codec too, for their pixels at the most any coding gives. A stored
+    // record cannot give more than its bytes.
+    int64_t copied = 0, data = 0, inflated = 0, deflated = 0, bytes = 0;
     std::optional<TRDIOAside> aside; // the view's own component reads file-type images
     for (auto& ld : loaded) {
         marked.Mark();
@@ -361,13 +381,15 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
                 if (encoding == -1) {
                     // The record's size is judged by its compressed bytes before it inflates.
                     TZDecompressionStream z(&w);
-                    int64_t rw = 0, rh = 0;
-                    if (RawRecordSize(&z, rw, rh) &&
-                        !RDImageDataAllowed(data + rw * rh, bytes + len + 4, PaidImagePixelsPerByte,
+                    int64_t rw = 0, rh = 0, rows = 0;
+                    if (RawRecordSize(&z, rw, rh, rows) &&
+                        !RDImageDataAllowed(inflated + rows, deflated + len + 4, RDExpansionDeflate,
                                             RDImageCost(rw, rh, 32)))
                         return fail("layer images larger than the file's data can fill");
                     z.Seek(0, TSeekOrigin::soBeginning);
                     ok = ld.Image->LoadRawFromStream(nullptr, &z);
+                    inflated += z.GetPosition();
+                    deflated += len + 4;
                 } else {
                     // A stream that tells its size: rows beyond it are refused before they are allocated.
                     TRDBufferedReadStream sized(&w, false, std::min(len, ReadAhead));
@@ -390,18 +412,28 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
             if (FIO->Aborting || ld.Image->GetWidth() < 1 || ld.Image->GetHeight() < 1)
                 return fail("layer image not readable");
         }
-        if (!DrawnSizeAllowed(*ld.Layer, ld.Image.get())) return fail("a layer drawn larger than its image can fill");
         const int64_t cost = RDImageCost(ld.Image->GetWidth(), ld.Image->GetHeight(), 32);
         if (!ld.Same) {
             data += PixelsOf(ld.Image.get());
             // Paid by the bytes its decoder read, not the window's padding after them.
             const int64_t read = leftAt > 0 ? std::min(marked.Furthest(), ld.ImageOffset + leftAt) : marked.Furthest();
             bytes += std::clamp<int64_t>(read - ld.ImageOffset, 0, ld.ImageEnd - ld.ImageOffset);
-            if (!RDImageDataAllowed(data, bytes, PaidImagePixelsPerByte, cost))
-                return fail("layer images larger than the file's data can fill");
+            const bool paid =
+                encoding == -2 || (encoding == -1 ? RDImageDataAllowed(inflated, deflated, RDExpansionDeflate, cost)
+                                                  : RDImageDataAllowed(data, bytes, RDLoadMostBytesPerByte, cost));
+            if (!paid) return fail("layer images larger than the file's data can fill");
         }
         // Kept until the load ends: the images after it, and the merged picture, see it.
         RDLoadHold(cost, PixelsOf(ld.Image.get()));
+    }
+    // Every paint of the view draws the layers as they now are: the load pays
+    // for one, once every picture it delivers is counted.
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        const TRDLayer& l = *loaded[i].Layer;
+        TRDBitmap* b = loaded[i].Image.get();
+        if (!l.Visible || l.IsMask) continue;
+        const bool lens = i > 0 && l.Magnify.Enabled && l.Magnify.Rate >= 1;
+        if (!DrawnSizeAllowed(l, b, lens)) return fail("drawing the layers costs more than their file allows");
     }
 
     aside.reset(); // back to the view's image before that changes

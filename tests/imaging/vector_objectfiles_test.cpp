@@ -498,9 +498,9 @@ TEST_F(IOObjectsTest, ObjectsHoldNoMoreMemoryThanTheirFilePaysFor) {
 
 // A load holds each bitmap object's picture as it reads it: past the load's
 // data floor (shrunk here, as a 16-megapixel picture is to the real one) the
-// bitmaps' data pays for all their pixels together, judged from each PNG
-// entry's header and data before it is decoded. Pictures of noise load and
-// draw as they were; blank ones each within the floor do not pass for nothing.
+// bitmaps' data pays for all their pixels together at the most deflate gives,
+// judged from each PNG entry's header and data before it is decoded. Pictures
+// of noise load and draw as they were; blank ones, as the view writes them, load.
 TEST_F(IOObjectsTest, BitmapObjectsPastTheFloorArePaidForByTheirData) {
     const int side = 600;
     auto bitmapsFile = [&](bool Blank) {
@@ -539,7 +539,7 @@ TEST_F(IOObjectsTest, BitmapObjectsPastTheFloorArePaidForByTheirData) {
     io.LoadFromFile(Wide(noise));
     ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
     EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), drawn));
-    ExpectLoad(blank, 0, "bitmaps larger than the file's data can fill");
+    ExpectLoad(blank, 620);
 }
 
 // The picture merged from layers is paid for by the layers' own images: a

@@ -14,13 +14,16 @@
 #include "imaging/view/rododuzview.h"
 #include "platform/sys/stream.h"
 #include "tests/imaging/vectviewfixture.h"
+#include "tests/support/childload.h"
 #include "tests/support/layerbombs.h"
 #include "tests/support/meterjudgement.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -95,48 +98,63 @@ Bytes PaddedPng(size_t Size) {
     return png;
 }
 
+// A deflated raw record's header alone, declaring Side x Side.
+Bytes DeflatedHeaderOnly(uint32_t Side) {
+    const Bytes header = bombs::RawRecordHeader(Side, Side, rd24RGB);
+    Bytes packed(compressBound(uLong(header.size())));
+    uLongf n = uLongf(packed.size());
+    compress2(packed.data(), &n, header.data(), uLong(header.size()), 9);
+    packed.resize(n);
+    return packed;
+}
+
 // A layer stored as a deflated raw record is judged by the record's
-// compressed bytes before anything is inflated or allocated (the data floor
-// lowered, as a 4000 x 4000 layer stands to the real one): a record of zeros
-// is refused at once, one of noise of the same size loads.
+// compressed bytes before anything is inflated or allocated, at the most
+// deflate gives (the data floor lowered, as a 4000 x 4000 layer stands to the
+// real one): a record whose bytes cannot give the rows it declares is refused
+// at once; one of zeros, or of noise, of the same size loads.
 TEST_F(LayersMeterTest, ADeflatedRawLayerIsJudgedByItsCompressedBytesBeforeItInflates) {
     const int side = 400;
+    const Bytes bomb = bombs::LayersOfImages(-1, 1, [&](size_t) { return DeflatedHeaderOnly(side); });
     const Bytes zeros = Saved(LayersOf(1, side, false), -1), noise = Saved(LayersOf(1, side, true), -1);
     bombs::DataFloorScope floor(int64_t(side) * side * 2);
     TRododUzVect* v = Target();
     {
         TRDLoadScope load; // kept open, to read the meter after the layers' load
-        TRDMemStream in(zeros.data(), int64_t(zeros.size()));
+        TRDMemStream in(bomb.data(), int64_t(bomb.size()));
         EXPECT_FALSE(v->LayersLoadFromStream(&in));
         EXPECT_EQ(v->GetLayersLoadFailReason(), kDataRefused);
         // Inflating the rows alone would cost a million units.
         EXPECT_LT(RDLoadWorkDone(), 100'000);
     }
     ExpectUntouched(v);
-    TRDMemStream in(noise.data(), int64_t(noise.size()));
-    ASSERT_TRUE(v->LayersLoadFromStream(&in)) << v->GetLayersLoadFailReason();
-    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), side);
+    for (const Bytes* file : {&zeros, &noise}) {
+        TRDMemStream in(file->data(), int64_t(file->size()));
+        ASSERT_TRUE(v->LayersLoadFromStream(&in)) << v->GetLayersLoadFailReason();
+        EXPECT_EQ(v->GetRDBitmap()->GetWidth(), side);
+    }
 }
 
 // Layers are paid by the bytes their decoders read: zeros padded after each
-// layer's picture pay for nothing, so past the (lowered) floor blank layers
-// are refused however much padding follows them.
+// layer's picture pay for nothing, so past the (lowered) floor bitmaps of
+// runs that cover nothing are refused however much padding follows them,
+// while blank pictures the writer made load.
 TEST_F(LayersMeterTest, PaddingAfterALayersPicturePaysForNothing) {
-    const Bytes blank = bombs::PlainPng(300, 300);
-    auto layers = [&](size_t Count, size_t Padding) {
-        Bytes padded = blank;
-        padded.resize(blank.size() + Padding, 0);
-        return bombs::LayersOfImages(8, Count, [&](size_t) { return padded; });
+    auto layers = [&](const Bytes& Image, int32_t Type, size_t Count, size_t Padding) {
+        Bytes padded = Image;
+        padded.resize(Image.size() + Padding, 0);
+        return bombs::LayersOfImages(Type, Count, [&](size_t) { return padded; });
     };
+    const Bytes blank = bombs::PlainPng(300, 300);
     struct Case {
         const char* Name;
         Bytes File;
         bool Loads;
     };
     const Case cases[] = {
-        {"three blank layers within the floor", layers(3, 0), true},
-        {"twelve blank layers", layers(12, 0), false},
-        {"twelve blank layers padded to 8 KB each", layers(12, 8000), false},
+        {"three blank layers within the floor", layers(blank, 8, 3, 0), true},
+        {"twelve blank layers", layers(blank, 8, 12, 0), true},
+        {"twelve bitmaps of no runs padded to 8 KB each", layers(bombs::EmptyRunsBitmap(2000), 5, 12, 8000), false},
     };
     bombs::DataFloorScope floor(1200 * 1000);
     for (const Case& c : cases) {
@@ -145,9 +163,9 @@ TEST_F(LayersMeterTest, PaddingAfterALayersPicturePaysForNothing) {
         TRDMemStream in(c.File.data(), int64_t(c.File.size()));
         EXPECT_EQ(v->LayersLoadFromStream(&in), c.Loads);
         if (c.Loads) {
-            EXPECT_EQ(v->LayersCount(), 3);
+            EXPECT_GE(v->LayersCount(), 3);
         } else {
-            EXPECT_EQ(v->GetLayersLoadFailReason(), kDataRefused);
+            EXPECT_FALSE(v->GetLayersLoadFailReason().empty());
             ExpectUntouched(v);
         }
     }
@@ -289,6 +307,125 @@ TEST_F(LayersMeterTest, ObjectsWhosePictureIsRefusedLeaveTheViewAsItWas) {
     EXPECT_TRUE(v->GetIO()->Aborting);
     EXPECT_EQ(v->GetIO()->GetLoadFailReason(), "an allocation of the load passed what its file can fill");
     ExpectUntouched(v);
+}
+
+// A layers file of a picture and Count layers of 2 x 2, each drawn at Side x Side.
+Bytes StretchedTinyLayers(size_t Count, int Side) {
+    std::vector<bombs::LayerRecord> records(Count + 1, bombs::LayerRecord{0, 0, Side, Side});
+    records[0] = bombs::LayerRecord{};
+    std::vector<size_t> order;
+    std::vector<Bytes> images = {bombs::DeflatedRawRecord(uint32_t(Side), uint32_t(Side), rd24RGB)};
+    for (size_t i = 0; i <= Count; ++i) order.push_back(i);
+    Bytes tiny = bombs::DeflatedRawRecord(2, 2, rd24RGB);
+    for (size_t i = 0; i < Count; ++i) images.push_back(tiny);
+    return bombs::LayersFileOf(-1, records, order, images);
+}
+
+// A layers file, as the view writes it, of a picture and Count lenses of 8 x 8
+// drawn at Width x Height.
+Bytes Lenses(TRododUzVect* V, int Count, int Width, int Height) {
+    for (int i = 0; i < Count; ++i) {
+        V->LayersAdd();
+        V->GetRDBitmap()->Allocate(8, 8, rd24RGB);
+        TRDLayer* l = V->CurrentLayer();
+        l->Magnify.Enabled = true;
+        l->Magnify.Rate = 2;
+        l->Width = Width, l->Height = Height;
+    }
+    TMemoryStream s;
+    V->LayersSaveToStream(&s, -1);
+    const auto* p = static_cast<const uint8_t*>(s.GetMemory());
+    return Bytes(p, p + s.GetSize());
+}
+
+// The paints a load makes possible are paid for at the load, since no clock
+// of the load sees them: thousands of tiny layers each drawn over a whole
+// picture, and lenses whose pictures would hold hundreds of megabytes, are
+// refused with their reasons and the view untouched; a few of either load.
+TEST_F(LayersMeterTest, APaintTheLoadCannotPayForIsRefusedAtTheLoad) {
+    const struct {
+        const char* Name;
+        Bytes File;
+        const char* Reason; // null where it loads, empty where any reason does
+    } cases[] = {
+        {"4000 layers of 2 x 2 drawn at 2000 x 2000", StretchedTinyLayers(4000, 2000),
+         "drawing what the load delivers would take longer than its file and its pictures allow"},
+        {"20 layers of 2 x 2 drawn at 2000 x 2000", StretchedTinyLayers(20, 2000), nullptr},
+        {"8 lenses of 4000 x 3500", Lenses(PlaceVect(64, 64), 8, 4000, 3500), ""},
+        {"2 lenses of 1000 x 800", Lenses(PlaceVect(64, 64), 2, 1000, 800), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzVect* v = Target();
+        TRDMemStream in(c.File.data(), int64_t(c.File.size()));
+        EXPECT_EQ(v->LayersLoadFromStream(&in), c.Reason == nullptr) << v->GetLayersLoadFailReason();
+        if (!c.Reason) continue;
+        if (*c.Reason) {
+            EXPECT_EQ(v->GetLayersLoadFailReason(), c.Reason);
+        }
+        EXPECT_FALSE(v->GetLayersLoadFailReason().empty());
+        ExpectUntouched(v);
+    }
+}
+
+// The files the view writes, and files of many layers, in a fresh process:
+// each ends loaded or refused with its reason within the bounds of a load
+// (2 s of processor time and 300 MB, or 1.5 times a second and 40 ns a byte
+// and 300 MB and twice the file for a larger file).
+TEST_F(LayersMeterTest, LayerFilesEndWithinTheBoundsOfALoad) {
+    if (!test::kOptimised) GTEST_SKIP() << "the bounds hold in an optimised build";
+    // Count layers of Width x Height, each white with a few black boxes, or a smooth gradient.
+    auto written = [&](int Count, int Width, int Height, bool Gradient, int Encoding) {
+        TRododUzVect* v = PlaceVect(Width, Height);
+        for (int i = 0; i < Count; ++i) {
+            if (i > 0) {
+                v->LayersAdd();
+                v->GetRDBitmap()->Allocate(Width, Height, rd24RGB);
+            }
+            TRDBitmap* b = v->GetRDBitmap();
+            for (int y = 0; y < Height; ++y) {
+                uint8_t* row = b->GetScanline(y);
+                for (int x = 0; x < Width; ++x) {
+                    const bool box = !Gradient && x / 40 % 7 == i % 7 && y / 40 % 5 == i % 5;
+                    const uint8_t g = Gradient ? uint8_t(x * 255 / Width) : box ? 0 : 255;
+                    row[3 * x] = g, row[3 * x + 1] = Gradient ? uint8_t(y * 255 / Height) : g;
+                    row[3 * x + 2] = Gradient ? uint8_t(i * 40) : g;
+                }
+            }
+        }
+        return Saved(v, Encoding);
+    };
+    const struct {
+        const char* Name;
+        Bytes File;
+        int Layers; // 0 where it may be refused
+    } cases[] = {
+        {"40 layers of 800 x 600, deflated", written(40, 800, 600, false, -1), 40},
+        {"40 layers of 800 x 600, PNG", written(40, 800, 600, false, 8), 40},
+        {"20 layers of 1000 x 1000, deflated", written(20, 1000, 1000, false, -1), 20},
+        {"6 gradients of 3000 x 2000, deflated", written(6, 3000, 2000, true, -1), 6},
+        {"4000 layers of 2 x 2 drawn at 2000 x 2000", StretchedTinyLayers(4000, 2000), 0},
+        {"8 lenses of 4000 x 3500", Lenses(PlaceVect(64, 64), 8, 4000, 3500), 0},
+        {"200000 layers of 2 x 2",
+         bombs::LayersOfImages(-2, 200'000, [](size_t) { return bombs::RawRecord(2, 2, rd24RGB); }), 0},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir / "layers.lyr";
+        test::WriteFile(path, std::string(c.File.begin(), c.File.end()));
+        const test::ChildLoad r = test::LoadInChildBestOf(path, {}, true);
+        SCOPED_TRACE(test::Figures(r));
+        ASSERT_TRUE(r.Reported);
+        EXPECT_TRUE(r.Loaded || r.Reason[0] != 0);
+        if (c.Layers > 0) {
+            EXPECT_TRUE(r.Loaded);
+            EXPECT_EQ(r.Layers, c.Layers);
+        }
+        const double bytes = double(c.File.size());
+        EXPECT_LE(r.Charge.Judged(r.Seconds), std::max(2.0, 1.5 * (1.0 + 40e-9 * bytes)));
+        EXPECT_LE(double(r.PeakBytes), double(int64_t(300) << 20) + 2 * bytes);
+    }
 }
 
 // The files of each shape at a count and four times it, for measuring in a

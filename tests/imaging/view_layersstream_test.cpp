@@ -9,6 +9,7 @@
 #include "platform/sys/stream.h"
 #include "tests/imaging/viewfixture.h"
 #include "tests/platform/classlib_fixture.h"
+#include "tests/support/layerbombs.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
@@ -436,18 +437,10 @@ TEST_F(LayersStreamTest, LayerImagesAreBoundedByTheirOwnData) {
     // Twenty bitmaps of 2000 x 2000 whose run-length data is only its end
     // (120 bytes each), held as bitmap files: each one alone costs less than
     // the data floor, all of them 320 MB.
-    test::ByteWriter rle(false);
-    rle.Text("BM", false);
-    for (uint32_t v : {120u, 0u, 14u + 40u + 64u, 40u, 2000u, 2000u}) rle.U32(v);
-    rle.U16(1);
-    rle.U16(4);
-    for (uint32_t v : {2u, 2u, 2835u, 2835u, 16u, 0u}) rle.U32(v);
-    for (int i = 0; i < 16; ++i) rle.U32(uint32_t(i * 0x111111));
-    rle.Put({0, 1});
     std::vector<size_t> twentyImages;
     for (size_t i = 0; i < 20; ++i) twentyImages.push_back(i);
-    test::bombs::Bytes bitmaps =
-        LayersFile(std::vector<LayerRecord>(20), twentyImages, std::vector<test::bombs::Bytes>(20, rle.Bytes));
+    test::bombs::Bytes bitmaps = LayersFile(std::vector<LayerRecord>(20), twentyImages,
+                                            std::vector<test::bombs::Bytes>(20, test::bombs::EmptyRunsBitmap(2000)));
     bitmaps[17] = 5; // the images are bitmap files
     const Case cases[] = {
         {"a 1 x 1 image drawn at 22000 x 22000", LayersFile({{0, 0, 22000, 22000}}, {0}, {one}), 0},
@@ -472,60 +465,66 @@ TEST_F(LayersStreamTest, LayerImagesAreBoundedByTheirOwnData) {
     }
 }
 
-// A load holds each layer's image as it reads it: past the load's data floor
-// (shrunk here, as a 16-megapixel layer is to the real one) the images' data
-// pays for all their pixels together. Real pictures' data does; blank images
-// each within the floor do not pass for nothing, alone or on a grid.
-TEST_F(LayersStreamTest, LayersPastTheFloorArePaidForByTheirData) {
-    const int side = 600;
-    // Layers of noise or of zeros, saved as PNG by the view itself, and their pixels.
-    auto layersOf = [&](int Count, int BlankFrom, bool Grid) {
-        TRododUzView* v = NewView(side, side);
-        std::vector<std::string> pixels;
-        for (int i = 0; i < Count; ++i) {
+// The view reads back every layers file it writes, whatever the compression:
+// raw records deflated or stored, and each file type the writer takes. Past
+// the load's data floor (lowered here, as 40 layers of 800 x 600 stand to the
+// real one) the images' data pays for all their pixels together at the most
+// their coding gives: layers of white with a few boxes, smooth gradients and
+// blank layers on a grid load and look as saved.
+TEST_F(LayersStreamTest, EveryCompressionTheViewWritesReadsBackPastTheDataFloor) {
+    const int count = 12, width = 160, height = 120;
+    enum TKind { Boxes, Gradients, BlankGrid };
+    auto layersOf = [&](TKind Kind) {
+        TRododUzView* v = NewView(width, height);
+        for (int i = 0; i < count; ++i) {
             if (i > 0) {
                 v->LayersAdd();
-                v->GetRDBitmap()->Allocate(side, side, rd24RGB);
+                v->GetRDBitmap()->Allocate(width, height, rd24RGB);
             }
             TRDBitmap* b = v->GetRDBitmap();
-            uint32_t r = 12345u + uint32_t(i);
-            for (int y = 0; y < side; ++y)
-                for (int x = 0; x < side; ++x) {
-                    r = r * 1664525u + 1013904223u;
-                    const uint8_t n = i >= BlankFrom ? 0 : uint8_t(r >> 24);
-                    b->SetPixel24(x, y, TRGB{n, uint8_t(n ^ 0x55), uint8_t(i >= BlankFrom ? 0 : x + y)});
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const bool box = (x / 8 + y / 8 + i) % 9 == 0 && x % 32 < 16;
+                    const uint8_t g = uint8_t(x * 255 / width), r = uint8_t(y * 255 / height);
+                    b->SetPixel24(x, y,
+                                  Kind == Gradients ? TRGB{r, g, uint8_t(i * 20)}
+                                  : Kind == Boxes   ? (box ? TRGB{} : TRGB{255, 255, 255})
+                                                    : TRGB{});
                 }
-            if (Grid) v->CurrentLayer()->PosX = (i % 3) * side, v->CurrentLayer()->PosY = (i / 3) * side;
-            pixels.push_back(test::BitmapRGBA(*b));
+            if (Kind == BlankGrid)
+                v->CurrentLayer()->PosX = (i % 4) * width, v->CurrentLayer()->PosY = (i / 4) * height;
         }
-        TMemoryStream out;
-        v->LayersSaveToStream(&out, 8);
-        return std::make_pair(Bytes(out), pixels);
+        return v;
     };
-    struct Case {
-        const char* Name;
-        std::pair<std::string, std::vector<std::string>> File;
-        bool Loads;
-    };
-    const Case cases[] = {
-        {"three layers of noise", layersOf(3, 3, false), true},
-        {"a layer of noise paying for two blank ones", layersOf(3, 1, false), true},
-        {"six blank layers", layersOf(6, 0, false), false},
-        {"six blank layers on a grid", layersOf(6, 0, true), false},
-    };
-    test::bombs::DataFloorScope floor(int64_t(side) * side * 4 + 1000);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TRododUzView* v = ThreeLayers();
-        TRDMemStream in(c.File.first.data(), int64_t(c.File.first.size()));
-        EXPECT_EQ(v->LayersLoadFromStream(&in), c.Loads);
-        if (!c.Loads) {
-            ExpectThree(v);
-            continue;
+    std::vector<int32_t> types = {-1, -2};
+    for (int32_t type = 0; type < 64; ++type) {
+        const TRDIOEntry* entry = RDIOFindEntry(type);
+        if (entry && entry->Write && entry->Read) types.push_back(type);
+    }
+    test::bombs::DataFloorScope floor(int64_t(width) * height * 4 * 2);
+    for (const TKind kind : {Boxes, Gradients, BlankGrid}) {
+        TRododUzView* v = layersOf(kind);
+        for (const int32_t type : types) {
+            // The JPEG 2000 readers' own rules refuse a picture of one colour past the floor.
+            if (kind == BlankGrid && (type == 13 || type == 14)) continue;
+            SCOPED_TRACE(std::string(kind == Boxes       ? "boxes"
+                                     : kind == Gradients ? "gradients"
+                                                         : "blank on a grid") +
+                         ", compression " + std::to_string(type));
+            TMemoryStream s;
+            v->LayersSaveToStream(&s, type);
+            TRododUzView* w = ThreeLayers();
+            s.SetPosition(0);
+            ASSERT_TRUE(w->LayersLoadFromStream(&s)) << w->GetLayersLoadFailReason();
+            ASSERT_EQ(w->LayersCount(), count);
+            const bool lossless = type == -1 || type == -2 || type == 8;
+            for (int i = 0; lossless && i < count; ++i) {
+                EXPECT_TRUE(
+                    test::SamePixels(test::BitmapRGBA(*w->GetLayerBitmap(i)), test::BitmapRGBA(*v->GetLayerBitmap(i))))
+                    << i;
+                EXPECT_EQ(w->Layers(i)->PosY, v->Layers(i)->PosY) << i;
+            }
         }
-        ASSERT_EQ(v->LayersCount(), 3);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*v->GetLayerBitmap(i)), c.File.second[size_t(i)])) << i;
     }
 }
 

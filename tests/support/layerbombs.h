@@ -107,6 +107,20 @@ inline Bytes LayersOfImages(int32_t Encoding, size_t Count, const std::function<
     return LayersFileOf(Encoding, std::vector<LayerRecord>(Count), order, images);
 }
 
+// A Side x Side bitmap file of 4-bit runs whose data is only its end: a
+// picture no run covers, 120 bytes whatever its size.
+inline Bytes EmptyRunsBitmap(uint32_t Side) {
+    ByteWriter rle(false);
+    rle.Text("BM", false);
+    for (uint32_t v : {120u, 0u, 14u + 40u + 64u, 40u, Side, Side}) rle.U32(v);
+    rle.U16(1);
+    rle.U16(4);
+    for (uint32_t v : {2u, 2u, 2835u, 2835u, 16u, 0u}) rle.U32(v);
+    for (int i = 0; i < 16; ++i) rle.U32(uint32_t(i * 0x111111));
+    rle.Put({0, 1});
+    return rle.Bytes;
+}
+
 // A vector objects file (RDV) of Slots shared-picture slots that no picture
 // fills (a count of 0 each), and no objects.
 inline Bytes EmptySlotsObjectsFile(size_t Slots) {
