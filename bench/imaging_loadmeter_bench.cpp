@@ -96,7 +96,8 @@ void BM_LoadMeterTiff24MP(benchmark::State& State) {
         return ok ? bench::ProcessSeconds() - start : -1;
     };
     bench::TPairedRuns runs;
-    if (!runs.Alternate(State, [&] { return read(true); }, [&] { return read(false); }))
+    if (!runs.Alternate(
+            State, [&] { return read(true); }, [&] { return read(false); }))
         return State.SkipWithError("decoding failed");
     runs.Report(State, "closed");
 }

@@ -241,7 +241,8 @@ void BM_TiffFreshLoadVsLibtiff(benchmark::State& State, const TKind* K) {
         Faults.push_back(double(faults));
         return seconds;
     };
-    if (!runs.Alternate(State, [&] { return run(loader, oursFaults); }, [&] { return run(theirs, theirFaults); }))
+    if (!runs.Alternate(
+            State, [&] { return run(loader, oursFaults); }, [&] { return run(theirs, theirFaults); }))
         return State.SkipWithError("a load failed");
     runs.Report(State, "lean_libtiff");
     State.counters["ours_faults"] = bench::TPairedRuns::Median(oursFaults);
