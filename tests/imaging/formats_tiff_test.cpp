@@ -836,48 +836,6 @@ TEST(TIFFReader, OneStripImagesDecodeInPieces) {
     }
 }
 
-// Deflate strips of 900 KB of rows, each noisier and so larger once coded than
-// the one before, past what the reader fetches at once: the strip buffers grow
-// from strip to strip, and every row reads back.
-TEST(TIFFReader, DeflateStripsEachLargerThanTheLastReadBack) {
-    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools are needed";
-    constexpr int kWidth = 3000, kHeight = 1200, kRowsPerStrip = 100;
-    TempDir dir;
-    TRDBitmap source;
-    source.Allocate(kWidth, kHeight, rd24RGB);
-    uint32_t seed = 7;
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* row = source.GetScanline(y);
-        for (int i = 0; i < kWidth * 3; ++i) {
-            seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-            // The share of noisy samples grows with the strip.
-            row[i] = int(seed % 12) <= y / kRowsPerStrip ? uint8_t(seed >> 8) : uint8_t(i / 3 + y);
-        }
-    }
-    {
-        TIOParamsVals params(nullptr);
-        TMemoryStream stream;
-        bool aborting = false;
-        TRDProgressRecord progress;
-        progress.AbortFlag = &aborting;
-        RDWriteTIFFStream(&stream, &source, params, progress);
-        ASSERT_FALSE(aborting);
-        stream.SaveToFile(dir / "src.tif");
-    }
-    ASSERT_EQ(RunCommand("tiffcp -r " + std::to_string(kRowsPerStrip) + " -c zip " + ShellQuote(dir / "src.tif") + " " +
-                         ShellQuote(dir / "zip.tif"))
-                  .ExitCode,
-              0);
-    const std::string bytes = test::ReadFile(dir / "zip.tif");
-    ASSERT_GT(bytes.size(), size_t(1) << 20);
-    test::CountingStream s(bytes.data(), int64_t(bytes.size()));
-    TRDBitmap back;
-    TIOParamsVals params(nullptr);
-    const ReadResult r = ReadTIFFFrom(&s, back, params);
-    ASSERT_FALSE(r.Aborting) << r.Why;
-    ExpectSamePixels(source, back);
-}
-
 // A little-endian 8-bit grey TIFF of one-row strips, the strips laid out in
 // runs taken last to first, apart by 0 to 99 bytes, two of them sharing their
 // bytes, and (uncompressed) the last one laid out cut by the file's end:
@@ -1728,6 +1686,40 @@ std::unique_ptr<TRDBitmap> SmoothBitmap(TRDPixelFormat Format) {
         for (int x = 0; x < 64; ++x) b->SetPixel24(x, y, TRGB{uint8_t(x * 3), uint8_t(100 + y), uint8_t(200 - x - y)});
     if (Format != rd24RGB) b->SetPixelFormat(Format);
     return b;
+}
+
+// Deflate strips of 900 KB of rows, each noisier and so larger once coded than
+// the one before, past what the reader fetches at once: the strip buffers grow
+// from strip to strip, and every row reads back.
+TEST(TIFFReader, DeflateStripsEachLargerThanTheLastReadBack) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools are needed";
+    constexpr int kWidth = 3000, kHeight = 1200, kRowsPerStrip = 100;
+    TempDir dir;
+    TRDBitmap source;
+    source.Allocate(kWidth, kHeight, rd24RGB);
+    uint32_t seed = 7;
+    for (int y = 0; y < kHeight; ++y) {
+        uint8_t* row = source.GetScanline(y);
+        for (int i = 0; i < kWidth * 3; ++i) {
+            seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+            // The share of noisy samples grows with the strip.
+            row[i] = int(seed % 12) <= y / kRowsPerStrip ? uint8_t(seed >> 8) : uint8_t(i / 3 + y);
+        }
+    }
+    TIOParamsVals plain(nullptr);
+    const std::string src = WriteToFile(dir, &source, plain, "src.tif");
+    ASSERT_EQ(RunCommand("tiffcp -r " + std::to_string(kRowsPerStrip) + " -c zip " + ShellQuote(src) + " " +
+                         ShellQuote(dir / "zip.tif"))
+                  .ExitCode,
+              0);
+    const std::string bytes = test::ReadFile(dir / "zip.tif");
+    ASSERT_GT(bytes.size(), size_t(1) << 20);
+    test::CountingStream s(bytes.data(), int64_t(bytes.size()));
+    TRDBitmap back;
+    TIOParamsVals params(nullptr);
+    const ReadResult r = ReadTIFFFrom(&s, back, params);
+    ASSERT_FALSE(r.Aborting) << r.Why;
+    ExpectSamePixels(source, back);
 }
 
 TEST(TIFFWriter, JPEGStripsDecodeInLibtiffAndTheReader) {
