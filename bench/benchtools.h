@@ -49,8 +49,9 @@ inline double ProcessSeconds() {
 }
 
 // Runs Args (Args[0] a full path) with its output discarded; the processor
-// time of the child, or -1 when it could not run or failed.
-inline double ChildSeconds(const std::vector<std::string>& Args) {
+// time of the child, or -1 when it could not run or failed. Faults, when
+// given, takes the child's page faults: the fresh pages it touched.
+inline double ChildSeconds(const std::vector<std::string>& Args, long* Faults = nullptr) {
     std::vector<char*> argv;
     for (const auto& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -67,6 +68,7 @@ inline double ChildSeconds(const std::vector<std::string>& Args) {
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (Faults) *Faults = usage.ru_minflt + usage.ru_majflt;
     auto seconds = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }

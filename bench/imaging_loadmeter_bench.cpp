@@ -1,9 +1,10 @@
-// The load meter: what it costs a real decode (a 24-megapixel JPEG and LZW TIFF
+// The load meter: what it costs a real decode (a 24-megapixel JPEG, LZW and deflate TIFF
 // read outside a load, where the meter is closed, and inside one, where every
 // fill, row and allocation is counted), and the price table: what each kind of
 // priced work really costs here, in nanoseconds per unit, beside its price.
 
 #include "bench/benchimages.h"
+#include "bench/benchtools.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
@@ -28,12 +29,17 @@ using namespace tess;
 constexpr int kWidth = bench::kCameraWidth;
 constexpr int kHeight = bench::kCameraHeight;
 
-const std::string& TiffFile() {
-    static std::string bytes = [] {
+// The camera picture as the writer stores it, a row a strip: the most strips,
+// and so the most counts of the meter, a picture of this size comes in.
+// Compression as the writer numbers it: 5 LZW, 9 deflate.
+const std::string& TiffFile(int Compression) {
+    static std::string lzw, deflate;
+    std::string& bytes = Compression == 5 ? lzw : deflate;
+    if (bytes.empty()) {
         TMemoryStream out;
-        bench::WriteTiffTo(&out, &bench::Camera24MP(), 1); // LZW
-        return std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
-    }();
+        bench::WriteTiffTo(&out, &bench::Camera24MP(), Compression);
+        bytes.assign(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
+    }
     return bytes;
 }
 
@@ -72,17 +78,36 @@ void BM_LoadMeterJpeg24MP(benchmark::State& State) {
 }
 BENCHMARK(BM_LoadMeterJpeg24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_LoadMeterTiffLzw24MP(benchmark::State& State) {
-    const std::string& tiff = TiffFile();
-    for (auto _ : State) {
+// The same TIFF read with the meter closed and open, in alternating rounds:
+// ours_over_closed is what the meter adds to the decode (1.02 is 2 %).
+// Range 0: the compression as the writer numbers it, LZW (5) or deflate (9).
+void BM_LoadMeterTiff24MP(benchmark::State& State) {
+    const std::string& tiff = TiffFile(int(State.range(0)));
+    auto read = [&](bool Metered) {
+        const double start = bench::ProcessSeconds();
         std::optional<TRDLoadScope> load;
-        MaybeMetered(State, tiff, load);
+        if (Metered) {
+            load.emplace();
+            RDLoadInput(int64_t(tiff.size()));
+        }
         TRDMemStream in(tiff.data(), int64_t(tiff.size()));
         TRDBitmap bitmap;
-        if (!bench::ReadTiffInto(&in, bitmap) || RDLoadRefused()) State.SkipWithError("decoding failed");
-    }
+        const bool ok = bench::ReadTiffInto(&in, bitmap) && bitmap.GetHeight() == kHeight && !RDLoadRefused();
+        return ok ? bench::ProcessSeconds() - start : -1;
+    };
+    bench::TPairedRuns runs;
+    if (!runs.Alternate(
+            State, [&] { return read(true); }, [&] { return read(false); }))
+        return State.SkipWithError("decoding failed");
+    runs.Report(State, "closed");
 }
-BENCHMARK(BM_LoadMeterTiffLzw24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMeterTiff24MP)
+    ->Arg(5)
+    ->Arg(9)
+    ->ArgName("compression")
+    ->UseManualTime()
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
 
 // The price table: each kind of work in its representative load (the price
 // test's), its measured nanoseconds a unit beside its price.

@@ -18,7 +18,8 @@
 //   loader through the input/output component against the leanest libtiff
 //   reader (tools/libtiffread: every strip with TIFFReadEncodedStrip into one
 //   malloc'ed buffer, nothing else), in alternating pairs of processes;
-//   ours_over_lean_libtiff is the ratio of the medians.
+//   ours_over_lean_libtiff is the ratio of the medians, *_faults the median
+//   page faults of each process (fresh pages cost a fault and a clear each).
 // - FaxReadVsLibtiff and FaxLoadVsTiffinfo: bilevel pages of 6000 x 4000 (a
 //   noisy one and one of text), coded by tiffcp as Group 4 and as Group 3
 //   two-dimensional, read in the process and loaded in a fresh one as above.
@@ -232,16 +233,20 @@ void BM_TiffFreshLoadVsLibtiff(benchmark::State& State, const TKind* K) {
     if (path == "-") return State.SkipWithError("libtiff could not write the file");
     const std::string loader = BenchTool("tess_loadimage"), theirs = BenchTool("tess_libtiffread");
     bench::TPairedRuns runs;
+    std::vector<double> oursFaults, theirFaults;
+    // Each run's time, its page faults kept in Faults.
+    auto run = [&](const std::string& Program, std::vector<double>& Faults) {
+        long faults = 0;
+        const double seconds = bench::ChildSeconds({Program, path}, &faults);
+        Faults.push_back(double(faults));
+        return seconds;
+    };
     if (!runs.Alternate(
-            State,
-            [&] {
-                return bench::ChildSeconds({loader, path});
-            },
-            [&] {
-                return bench::ChildSeconds({theirs, path});
-            }))
+            State, [&] { return run(loader, oursFaults); }, [&] { return run(theirs, theirFaults); }))
         return State.SkipWithError("a load failed");
     runs.Report(State, "lean_libtiff");
+    State.counters["ours_faults"] = bench::TPairedRuns::Median(oursFaults);
+    State.counters["lean_libtiff_faults"] = bench::TPairedRuns::Median(theirFaults);
 }
 
 // Bilevel pages of 6000 x 4000, 1 = black as libtiff's min-is-white rows hold

@@ -69,20 +69,25 @@ bool Aborted(const TRDProgressRecord& Progress) { return Progress.AbortFlag && *
 int64_t RowBytesOf(int64_t Width, int Samples, int Bits) { return (Width * Samples * Bits + 7) / 8; }
 
 // A byte buffer that grows without clearing: whoever fills it writes every
-// byte it hands on.
+// byte it hands on. It grows by half again: strips of nearly one size, each a
+// little larger than the last, would otherwise each take a new block, whose
+// pages the kernel hands out fresh (a fault and a clear a page).
 class TScratch {
 public:
     uint8_t* Reserve(size_t N) {
         N = std::max<size_t>(N, 1);
         if (N > FCapacity) {
-            FData = std::make_unique_for_overwrite<uint8_t[]>(N);
-            FCapacity = N;
+            const size_t grown = FCapacity == 0 ? N : std::max(N, FCapacity + std::min(FCapacity / 2, kMostSpare));
+            FData = std::make_unique_for_overwrite<uint8_t[]>(grown);
+            FCapacity = grown;
         }
         return FData.get();
     }
     uint8_t* Data() const { return FData.get(); }
 
 private:
+    static constexpr size_t kMostSpare = size_t(4) << 20;
+
     std::unique_ptr<uint8_t[]> FData;
     size_t FCapacity = 0;
 };

@@ -1688,6 +1688,40 @@ std::unique_ptr<TRDBitmap> SmoothBitmap(TRDPixelFormat Format) {
     return b;
 }
 
+// Deflate strips of 900 KB of rows, each noisier and so larger once coded than
+// the one before, past what the reader fetches at once: the strip buffers grow
+// from strip to strip, and every row reads back.
+TEST(TIFFReader, DeflateStripsEachLargerThanTheLastReadBack) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools are needed";
+    constexpr int kWidth = 3000, kHeight = 1200, kRowsPerStrip = 100;
+    TempDir dir;
+    TRDBitmap source;
+    source.Allocate(kWidth, kHeight, rd24RGB);
+    uint32_t seed = 7;
+    for (int y = 0; y < kHeight; ++y) {
+        uint8_t* row = source.GetScanline(y);
+        for (int i = 0; i < kWidth * 3; ++i) {
+            seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+            // The share of noisy samples grows with the strip.
+            row[i] = int(seed % 12) <= y / kRowsPerStrip ? uint8_t(seed >> 8) : uint8_t(i / 3 + y);
+        }
+    }
+    TIOParamsVals plain(nullptr);
+    const std::string src = WriteToFile(dir, &source, plain, "src.tif");
+    ASSERT_EQ(RunCommand("tiffcp -r " + std::to_string(kRowsPerStrip) + " -c zip " + ShellQuote(src) + " " +
+                         ShellQuote(dir / "zip.tif"))
+                  .ExitCode,
+              0);
+    const std::string bytes = test::ReadFile(dir / "zip.tif");
+    ASSERT_GT(bytes.size(), size_t(1) << 20);
+    test::CountingStream s(bytes.data(), int64_t(bytes.size()));
+    TRDBitmap back;
+    TIOParamsVals params(nullptr);
+    const ReadResult r = ReadTIFFFrom(&s, back, params);
+    ASSERT_FALSE(r.Aborting) << r.Why;
+    ExpectSamePixels(source, back);
+}
+
 TEST(TIFFWriter, JPEGStripsDecodeInLibtiffAndTheReader) {
     if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools are needed";
     TempDir dir;
