@@ -501,6 +501,7 @@ TEST_F(VectInteract, SelectedObjectsOutOfSightHaveNoGrips) {
 TEST_F(VectInteract, TheObjectsAndGripsDrawnAreTheOnesThePointerFinds) {
     NewVect();
     V->SetBackground(0x808080);
+    V->SelectDistanceLimit = 3; // a point finds only what lies under it
     const int beyond = AddBox(-40, 10, -20, 30), across = AddBox(-20, 40, 20, 60);
     const int under = AddBox(30, 81, 60, 100); // below the image's last row
     ASSERT_GT(V->BitmapToClientX(-40), 5) << "the view shows grey left of the image";
