@@ -9,6 +9,7 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/vector/clipboardopen.h"
+#include "imaging/vector/vectpaint.h"
 #include "imaging/vector/vectstream.h"
 #include "platform/kernel/memory.h"
 #include "platform/sys/byteorder.h"
@@ -17,6 +18,7 @@
 #include "platform/sys/stream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -219,6 +221,8 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, 
     } else if (!ReadF64(Stream, Scale)) {
         return fail("header cut short");
     }
+    // A scale drawing cannot take measures as stored: in image pixels.
+    if (!std::isfinite(Scale) || Scale <= 0) Scale = 1;
     if (!ReadI32(Stream, count)) return fail("header cut short");
     if (count < 0) return fail("negative bitmap count");
     // Each entry takes 4 bytes at least: the list is made once, for what the stream can hold.
@@ -267,6 +271,7 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, 
     context.DefaultFont = FDefault.LogFont ? &*FDefault.LogFont : nullptr;
     context.Owner = this;
     context.Add = [&](TRDVectObject&& O) {
+        RDVectSoundValues(O);
         // Moved in whole: the block and the extension object read go with it.
         const int h = Store.Add(std::move(O), true);
         if (TRDVectExtension* e = Store.Objects[h].Extension.Get()) e->SetHandle(h);

@@ -3,6 +3,7 @@
 // Every handler runs the image view's own first, so its modes keep working.
 #include "imaging/core/geometry.h"
 #include "imaging/vector/rododuzvect.h"
+#include "imaging/vector/vectpaint.h"
 #include "platform/window/messages.h"
 
 #include <algorithm>
@@ -54,22 +55,6 @@ std::vector<TPoint> MapPolyPoints(const TRDVectObject& O) {
         out.push_back(
             TPoint{O.X1 + RoundI((p.x - O.PolyFrame.left) * sx), O.Y1 + RoundI((p.y - O.PolyFrame.top) * sy)});
     return out;
-}
-
-// The shown part of the image, in image pixels, inclusive: objects outside it
-// are not drawn, so the pointer neither finds them nor their grips.
-struct TImageArea {
-    int Left, Top, Right, Bottom;
-    bool Meets(const TRDVectObject& O) const {
-        return RDRectsIntersect(O.X1, O.Y1, O.X2, O.Y2, Left, Top, Right, Bottom);
-    }
-};
-
-TImageArea VisibleImageArea(TRododUzVect& V) {
-    const TRect v = V.GetVisibleImageRect();
-    return TImageArea{V.ClientToBitmapX(v.left), V.ClientToBitmapY(v.top),
-                      V.ClientToBitmapX(std::max(v.left, v.right - 1)),
-                      V.ClientToBitmapY(std::max(v.top, v.bottom - 1))};
 }
 
 } // namespace
@@ -155,11 +140,11 @@ double TRododUzVect::ObjectDistance(const TRDVectObject& R, int X, int Y) {
 int TRododUzVect::FindObjectAt(int X, int Y, bool OnlySelectable, double& Distance) {
     Distance = 2147483647;
     int best = kVectAll;
-    const TImageArea area = VisibleImageArea(*this);
     for (auto it = FStore.DrawOrder.rbegin(); it != FStore.DrawOrder.rend(); ++it) {
         const TRDVectObject& o = FStore.Objects[*it];
         if (!(o.Flags & rdvfVisible) || (OnlySelectable && !(o.Flags & rdvfSelectable))) continue;
-        if (!area.Meets(o)) continue;
+        // What the view does not draw, the pointer does not find.
+        if (!RDVectMeetsShownImage(*this, o)) continue;
         const double d = ObjectDistance(o, X, Y);
         if (d < 0 || d >= Distance) continue;
         Distance = d;
@@ -179,10 +164,9 @@ int TRododUzVect::GetGripAt(int X, int Y, int& Grip) {
     const int r = GripRadius;
     auto on = [&](int gx, int gy) { return X >= gx - r && X < gx + r && Y >= gy - r && Y < gy + r; };
     const int ix = ClientToBitmapX(X), iy = ClientToBitmapY(Y);
-    const TImageArea area = VisibleImageArea(*this);
     for (int h : FSelection) {
         TRDVectObject& o = FStore.Objects[h];
-        if (!area.Meets(o)) continue;
+        if (!RDVectMeetsShownImage(*this, o)) continue;
         const int x1 = BitmapToClientX(o.X1), y1 = BitmapToClientY(o.Y1);
         const int x2 = BitmapToClientX(o.X2), y2 = BitmapToClientY(o.Y2);
         int g = 0;

@@ -14,6 +14,7 @@
 #include "platform/gdiplus/gdiplus.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -24,8 +25,6 @@ namespace {
 // The most pixels the supersampled planes take (two 32-bit planes).
 constexpr int64_t kMaxSupersamplePixels = int64_t(32) << 20;
 constexpr TRect kEmptyDrawn{2000000000, 2000000000, -2000000000, -2000000000};
-// Beyond its box an object may reach this far (end shapes, labels, ruler text).
-constexpr int kCullMargin = 64;
 constexpr uint8_t kJoinMiter = 0, kJoinRound = 2;
 
 uint32_t Bgrx(TColor C) {
@@ -127,6 +126,64 @@ private:
 };
 
 } // namespace
+
+double RDVectSoundRadius(double Radius) {
+    return std::isnan(Radius) ? 0 : std::clamp(Radius, 0.0, kVectMaxShadowRadius);
+}
+
+double RDVectSoundMargin(double Percent) { return std::isnan(Percent) ? 0 : std::clamp(Percent, 0.0, 100.0); }
+
+double RDVectSoundAngle(double Radians) { return std::isfinite(Radians) ? Radians : 0; }
+
+void RDVectSoundValues(TRDVectObject& O) {
+    TRDVSoftShadow& sh = O.SoftShadow;
+    sh.Radius = RDVectSoundRadius(sh.Radius);
+    sh.ShadowX = std::clamp(sh.ShadowX, -kVectMaxShadowOffset, kVectMaxShadowOffset);
+    sh.ShadowY = std::clamp(sh.ShadowY, -kVectMaxShadowOffset, kVectMaxShadowOffset);
+    sh.Intensity = std::clamp(sh.Intensity, 0, 100);
+    O.Transparency = std::clamp(O.Transparency, 0, 255);
+    O.PenWidth = std::clamp(O.PenWidth, 0, kVectPaintMaxPen);
+    O.ShapeWidth = std::clamp(O.ShapeWidth, -kVectMaxShapeSize, kVectMaxShapeSize);
+    O.ShapeLength = std::clamp(O.ShapeLength, -kVectMaxShapeSize, kVectMaxShapeSize);
+    O.ArcStart = RDVectSoundAngle(O.ArcStart);
+    O.ArcEnd = RDVectSoundAngle(O.ArcEnd);
+    for (double& m : O.MemoMargins) m = RDVectSoundMargin(m);
+    for (TRDDoublePoint& p : O.CurvePoints) {
+        // Fractions of the box.
+        p.X = std::isfinite(p.X) ? std::clamp(p.X, -1e4, 1e4) : 0;
+        p.Y = std::isfinite(p.Y) ? std::clamp(p.Y, -1e4, 1e4) : 0;
+    }
+}
+
+bool RDVectMeetsShownImage(TRododUzVect& View, const TRDVectObject& O) {
+    const TRect shown = View.GetVisibleImageRect();
+    if (shown.right <= shown.left || shown.bottom <= shown.top) return false;
+    int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
+    auto take = [&](int64_t X, int64_t Y) {
+        l = std::min(l, X), t = std::min(t, Y), r = std::max(r, X), b = std::max(b, Y);
+    };
+    if (O.Kind == vokAngle) {
+        // Its box is empty until its last point is set.
+        for (const TPoint& p : O.AnglePoints)
+            if (p.x != kVectUnset && p.y != kVectUnset) take(p.x, p.y);
+    } else {
+        take(O.X1, O.Y1);
+        take(O.X2, O.Y2);
+    }
+    const TRect& label = O.LabelRect;
+    if (O.Kind == vokLabelLine && label.right > label.left && label.bottom > label.top) {
+        take(label.left, label.top);
+        take(label.right, label.bottom);
+    }
+    if (l > r || t > b) return false;
+    int64_t reach = std::clamp(O.PenWidth, 0, kVectPaintMaxPen) / 2;
+    if (O.Kind == vokLine || O.Kind == vokLabelLine)
+        reach += std::max(std::abs(int64_t(O.ShapeWidth)), std::abs(int64_t(O.ShapeLength)));
+    // The shown image pixels, inclusive.
+    const int64_t sl = View.ClientToBitmapX(shown.left), st = View.ClientToBitmapY(shown.top);
+    const int64_t sr = View.ClientToBitmapX(shown.right - 1), sb = View.ClientToBitmapY(shown.bottom - 1);
+    return l - reach <= sr && r + reach >= sl && t - reach <= sb && b + reach >= st;
+}
 
 // ---- conversions and pens
 
@@ -306,8 +363,9 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
     // Room for the shadow around the drawn rectangle.
     const TRDVSoftShadow& sh = O.SoftShadow;
     const bool shadow = sh.Enabled && !S.Opt.Fast;
-    const double radius = std::clamp(sh.Radius, 0.0, 200.0) * Scale;
-    const int sx = std::clamp(sh.ShadowX, -1000, 1000) * Scale, sy = std::clamp(sh.ShadowY, -1000, 1000) * Scale;
+    const double radius = RDVectSoundRadius(sh.Radius) * Scale;
+    const int sx = std::clamp(sh.ShadowX, -kVectMaxShadowOffset, kVectMaxShadowOffset) * Scale;
+    const int sy = std::clamp(sh.ShadowY, -kVectMaxShadowOffset, kVectMaxShadowOffset) * Scale;
     const int room = shadow ? int(std::ceil(3 * radius)) + std::max(std::abs(sx), std::abs(sy)) + 4 : 0;
     // Only the planes' part that is read back is made ready: what the object
     // reaches (all of them when that is not known before it is drawn), with
@@ -595,13 +653,7 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
         box.right = d.ToX(RDVectClampCoord(int64_t(std::max(O.X1, O.X2)) + 1)) - 1;
         box.bottom = d.ToY(RDVectClampCoord(int64_t(std::max(O.Y1, O.Y2)) + 1)) - 1;
     }
-    if (S.Opt.OnView && O.Kind != vokLabelLine && O.Kind != vokPolyline && O.Kind != vokAngle) {
-        const int m = kCullMargin + d.PenWidth +
-                      int(std::max(std::abs(O.ShapeWidth), std::abs(O.ShapeLength)) * std::max(d.ZX, d.ZY));
-        if (box.right + m < 0 || box.bottom + m < 0 || box.left - m > FSurface->GetWidth() ||
-            box.top - m > FSurface->GetHeight())
-            return false;
-    }
+    if (S.Opt.OnView && !RDVectMeetsShownImage(view, O)) return false;
 
     // Its canvas, pen and brush made ready; each shape pays for itself.
     if (!RDLoadWorkAllowed(TRDLoadWork::DrawCall, 1)) return false;
@@ -634,8 +686,8 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
             d.Widen(a.x, a.y);
             d.Widen(b.x, b.y);
             brush();
-            const double sw = std::clamp(O.ShapeWidth, -100000, 100000) * d.ZX;
-            const double sl = std::clamp(O.ShapeLength, -100000, 100000) * d.ZY;
+            const double sw = std::clamp(O.ShapeWidth, -kVectMaxShapeSize, kVectMaxShapeSize) * d.ZX;
+            const double sl = std::clamp(O.ShapeLength, -kVectMaxShapeSize, kVectMaxShapeSize) * d.ZY;
             DrawLineEnd(d, c, O.StartShape, a, b, sw, sl);
             DrawLineEnd(d, c, O.EndShape, b, a, sw, sl);
             if (O.Kind == vokLabelLine) RDVectDrawLabel(d, c, O);
@@ -672,7 +724,7 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
             brush();
             const double rx = (box.right - box.left) / 2.0, ry = (box.bottom - box.top) / 2.0;
             auto at = [&](double A) {
-                const double v = std::isfinite(A) ? A : 0;
+                const double v = RDVectSoundAngle(A);
                 return TPoint{box.left + int(std::lround(rx + std::cos(v) * rx)),
                               box.top + int(std::lround(ry + std::sin(v) * ry))};
             };
@@ -767,13 +819,11 @@ void TRDVectPainter::DrawGrips(TRododUzVect& View, TRDBitmap& Target, const TRDV
         else if (Style.Round) c.Ellipse(P.x - r, P.y - r, P.x + r, P.y + r);
         else c.Rectangle(P.x - r, P.y - r, P.x + r, P.y + r);
     };
-    const int w = FSurface->GetWidth(), h = FSurface->GetHeight();
     for (int i = 0; i < View.GetSelObjectCount(); ++i) {
         const TRDVectObject* o = View.GetObjRecord(View.GetSelObject(i));
-        if (!o || !(o->Flags & rdvfVisible)) continue;
+        if (!o || !(o->Flags & rdvfVisible) || !RDVectMeetsShownImage(View, *o)) continue;
         const TPoint a = d.To(o->X1, o->Y1), b = d.To(o->X2, o->Y2);
         const TRect box = Ordered(a, b);
-        if (box.right + r < 0 || box.bottom + r < 0 || box.left - r > w || box.top - r > h) continue;
         if (o->Kind == vokAngle) {
             for (const TPoint& q : o->AnglePoints)
                 if (q.x != kVectUnset && q.y != kVectUnset) grip(d.To(q.x, q.y));

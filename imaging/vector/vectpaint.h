@@ -61,6 +61,25 @@ struct TRDVectGripStyle {
     TGraphic* Image = nullptr; // borrowed: drawn centred on each grip instead, when not empty
 };
 
+// The values drawing takes in place of those a record holds, from a file or
+// a caller: not a number gives 0 (no blur, no margin, no turn), any other
+// value the nearest one of the range drawn. A shadow's blur radius, its
+// offset and intensity; a memo's margin, in percent of its box.
+constexpr double kVectMaxShadowRadius = 200;
+constexpr int32_t kVectMaxShadowOffset = 1000;
+constexpr int32_t kVectMaxShapeSize = 100000;
+double RDVectSoundRadius(double Radius);
+double RDVectSoundMargin(double Percent);
+double RDVectSoundAngle(double Radians);
+// O's stored values brought to those drawing takes (a record read from a file).
+void RDVectSoundValues(TRDVectObject& O);
+
+// Whether O meets the part of the image the view shows: its box, an angle's
+// points or a label's rectangle, with what its pen and end shapes reach past
+// them. The view draws only these objects and their grips, and the pointer
+// finds only these.
+bool RDVectMeetsShownImage(TRododUzVect& View, const TRDVectObject& O);
+
 class TRDVectPainter {
 public:
     TRDVectPainter();

@@ -117,7 +117,7 @@ TRDVectCover TReach::Cover() {
         const TRDVSoftShadow& sh = o->SoftShadow;
         if (!sh.Enabled || FOpt.Fast || !(o->Flags & rdvfVisible)) continue;
         // The shadow's room around where the object reaches, as DrawLayered makes it ready.
-        const double radius = std::clamp(std::isnan(sh.Radius) ? 0.0 : sh.Radius, 0.0, 200.0) * scale;
+        const double radius = RDVectSoundRadius(sh.Radius) * scale;
         const int64_t room = int64_t(std::ceil(3 * radius)) +
                              std::max(std::abs(int64_t(std::clamp(sh.ShadowX, -1000, 1000))),
                                       std::abs(int64_t(std::clamp(sh.ShadowY, -1000, 1000)))) *
@@ -162,12 +162,7 @@ TReach::TShape TReach::One(const TRDVectObject& O, int Scale, bool AlphaPass, in
         box.right = d.ToX(RDVectClampCoord(int64_t(std::max(O.X1, O.X2)) + 1)) - 1;
         box.bottom = d.ToY(RDVectClampCoord(int64_t(std::max(O.Y1, O.Y2)) + 1)) - 1;
     }
-    if (FOpt.OnView && O.Kind != vokLabelLine && O.Kind != vokPolyline && O.Kind != vokAngle) {
-        const int64_t m =
-            64 + pen +
-            int64_t(std::max(std::abs(double(O.ShapeWidth)), std::abs(double(O.ShapeLength))) * std::max(d.ZX, d.ZY));
-        if (box.right + m < 0 || box.bottom + m < 0 || box.left - m > s.W || box.top - m > s.H) return r;
-    }
+    if (FOpt.OnView && !RDVectMeetsShownImage(FView, O)) return r;
     const int64_t half = pen / 2 + 2;
     const int64_t boxArea = AreaIn(box, half, s);
     const bool filled = (O.BrushStyle <= bsDiagCross && O.BrushStyle != bsClear) || O.Highlight;

@@ -174,7 +174,7 @@ void RDVectDrawText(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O, int ho
 
 void RDVectSetUpMemo(TRDTextControl& Memo, const TRDVectObject& O, double Zoom, bool KeepColors) {
     Memo.Zoom = Zoom;
-    Memo.Margins = O.MemoMargins;
+    for (size_t i = 0; i < Memo.Margins.size(); ++i) Memo.Margins[i] = RDVectSoundMargin(O.MemoMargins[i]);
     if (O.LogFont) {
         Memo.Font->SetName(
             std::string(O.LogFont->lfFaceName, ::strnlen(O.LogFont->lfFaceName, sizeof(O.LogFont->lfFaceName))));

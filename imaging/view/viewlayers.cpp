@@ -4,14 +4,20 @@
 #include "imaging/view/rododuzview.h"
 
 #include "imaging/core/geometry.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/utils.h"
 #include "platform/classlib/colors.h"
 #include "platform/classlib/graphics.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <tuple>
+#include <vector>
 
 namespace tess {
 
@@ -210,49 +216,92 @@ void TRododUzView::ShadeOutsideLayer(TBitmap* Bitmap, int Index) {
     }
 }
 
+namespace {
+
+// Turning a layer resamples it to its drawn size and turns that picture and
+// its alpha into one that holds it whole: paid before any is made.
+bool TurnsPaid(const std::vector<std::unique_ptr<TRDLayer>>& Layers) {
+    double units = 0;
+    for (const auto& l : Layers) {
+        const double a = l->GetRotate() * M_PI / 180;
+        if (!l->Visible || l->IsMask || a == 0 || !std::isfinite(a)) continue;
+        const double w = std::abs(double(l->GetWidth())), h = std::abs(double(l->GetHeight()));
+        const double c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
+        units += w * h + 2 * (w * c + h * s + 1) * (w * s + h * c + 1);
+    }
+    return units == 0 || RDLoadWorkAllowed(TRDLoadWork::ResamplePixel, int64_t(std::min(units, 1e18)));
+}
+
+} // namespace
+
 void TRododUzView::LayersDrawTo(TRDBitmap* Bitmap) {
     TRDLayer* l0 = FLayers[0].get();
-    int right = l0->PosX + l0->GetWidth(), bottom = l0->PosY + l0->GetHeight(), offX = 0, offY = 0;
+    // Counted wide: positions and sizes read from a file may be anything.
+    int64_t right = int64_t(l0->PosX) + l0->GetWidth(), bottom = int64_t(l0->PosY) + l0->GetHeight();
+    int64_t offX = 0, offY = 0;
     for (auto& l : FLayers) {
         if (l->Cropped) continue;
-        right = std::max(right, l->PosX + l->GetWidth());
-        bottom = std::max(bottom, l->PosY + l->GetHeight());
-        offX = std::max(offX, -l->PosX);
-        offY = std::max(offY, -l->PosY);
+        right = std::max(right, int64_t(l->PosX) + l->GetWidth());
+        bottom = std::max(bottom, int64_t(l->PosY) + l->GetHeight());
+        offX = std::max(offX, -int64_t(l->PosX));
+        offY = std::max(offY, -int64_t(l->PosY));
     }
-    if (Bitmap->GetPixelFormat() != rd24RGB || Bitmap->IsEmpty()) Bitmap->Allocate(1, 1, rd24RGB);
-    if (Bitmap->GetWidth() != right + offX || Bitmap->GetHeight() != bottom + offY)
-        Bitmap->Resize(right + offX, bottom + offY, double(ColorToRGB(Background)), 255, 0, 0);
-    // At 100 % every layer lands at its own position, shifted by what lies left of and above layer 0.
-    const int bw = Bitmap->GetWidth(), bh = Bitmap->GetHeight();
-    for (auto& lp : FLayers) {
-        TRDLayer* l = lp.get();
-        TRDBitmap* b = l->Bitmap;
-        if (!l->Visible || l->IsMask || b->GetWidth() < 1 || b->GetHeight() < 1) continue;
-        int x = l->PosX + offX, y = l->PosY + offY, w = l->GetWidth(), h = l->GetHeight();
-        int sx = 0, sy = 0, sw = b->GetWidth(), sh = b->GetHeight();
-        if (l->Cropped && l != l0) {
-            const int x0 = l0->PosX + offX, y0 = l0->PosY + offY;
-            const int x1 = x0 + l0->GetWidth(), y1 = y0 + l0->GetHeight();
-            const int cx = std::max(x, x0), cy = std::max(y, y0);
-            const int cr = std::min(x + w, x1), cb = std::min(y + h, y1);
-            if (cr <= cx || cb <= cy) continue;
-            sx = int(double(cx - x) * sw / w), sy = int(double(cy - y) * sh / h);
-            sw = std::max(1, int(double(cr - cx) * b->GetWidth() / w));
-            sh = std::max(1, int(double(cb - cy) * b->GetHeight() / h));
-            x = cx, y = cy, w = cr - cx, h = cb - cy;
+    if (right + offX > INT32_MAX || bottom + offY > INT32_MAX) return;
+    const double bg = double(ColorToRGB(Background));
+    if (Bitmap->GetPixelFormat() != rd24RGB || Bitmap->IsEmpty()) {
+        if (!Bitmap->Allocate(1, 1, rd24RGB)) return;
+        Bitmap->Fill(bg);
+    }
+    const int w = int(std::max<int64_t>(right + offX, 1)), h = int(std::max<int64_t>(bottom + offY, 1));
+    if (Bitmap->GetWidth() != w || Bitmap->GetHeight() != h) Bitmap->Resize(w, h, bg, 255, 0, 0);
+    if (Bitmap->GetWidth() != w || Bitmap->GetHeight() != h || !TurnsPaid(FLayers)) return;
+    // The view renders the picture as it shows it at 100 %, with layer 0 at
+    // (offX, offY); then its layout, and where each layer was last drawn, are
+    // put back as they were, so nothing needs laying out again.
+    auto layout = [this] {
+        return std::tie(ZoomX, ZoomY, ZoomFactorX, ZoomFactorY, InvZoomX, InvZoomY, ViewX, ViewY, OffsetX, OffsetY,
+                        ExtentX, ExtentY, ZoomedWidth, ZoomedHeight, FirstVisibleCol, FirstVisibleRow, VisibleCols,
+                        VisibleRows, DisplayedWidth, DisplayedHeight, FTabX, FTabY, FTableKey, FFilterDelay,
+                        LayersExtentWidth, LayersExtentHeight);
+    };
+    auto saved = std::apply([](auto&... V) { return std::make_tuple(std::move(V)...); }, layout());
+    struct TDrawnPlace {
+        TRect Client;
+        std::array<int32_t, 8> Drawn;
+        std::array<TPoint, 4> Corners;
+    };
+    std::vector<TDrawnPlace> places;
+    for (auto& l : FLayers) {
+        TDrawnPlace p{l->ClientRect, {}, {}};
+        std::copy_n(l->DrawnRect, 8, p.Drawn.begin());
+        std::copy_n(l->RotatedCorners, 4, p.Corners.begin());
+        places.push_back(p);
+    }
+    TScopeGuard back([&] {
+        layout() = std::move(saved);
+        for (size_t i = 0; i < places.size() && i < FLayers.size(); ++i) {
+            TRDLayer* l = FLayers[i].get();
+            l->ClientRect = places[i].Client;
+            std::copy(places[i].Drawn.begin(), places[i].Drawn.end(), l->DrawnRect);
+            std::copy(places[i].Corners.begin(), places[i].Corners.end(), l->RotatedCorners);
         }
-        int clip[4] = {0, 0, bw - 1, bh - 1};
-        uint8_t** rows = nullptr;
-        int32_t *cols = nullptr, *rowMap = nullptr;
-        const TResampleFilter filter = l->UseResampleFilter ? l->ResampleFilter : FZoomFilter;
-        b->RenderToTRDBitmapEx(Bitmap, rows, cols, rowMap, clip, x, y, w, h, sx, sy, sw, sh, EnableAlphaChannel, false,
-                               l->Transparency, filter, true, l->Operation);
-    }
+    });
+    ZoomX = ZoomY = 100;
+    RecomputeFactors();
+    ViewX = ViewY = 0;
+    OffsetX = int(offX), OffsetY = int(offY);
+    TRDBitmap* base = BaseImage();
+    ExtentX = ZoomedWidth = base->GetWidth();
+    ExtentY = ZoomedHeight = base->GetHeight();
+    FTableKey = {};
+    FFilterDelay = 0;
+    // The view's own layers only: a vector view's objects are not its layers.
+    TRododUzView::PaintTo(Bitmap, nullptr, false, false);
 }
 
 void TRododUzView::LayersMergeAll() {
     TRDBitmap flat(std::max(FImage->GetWidth(), 1), std::max(FImage->GetHeight(), 1), rd24RGB);
+    flat.Fill(double(ColorToRGB(Background)));
     LayersDrawTo(&flat);
     LayersClear();
     FImage->Assign(&flat);

@@ -234,6 +234,32 @@ TEST_F(IOObjectsTest, LayersAndAllFilesLoadIntoViewsAndImages) {
     }
 }
 
+// A layers file loaded into a plain image is merged as a view shows it: a
+// red layer under a mask of zeros stays hidden.
+TEST_F(IOObjectsTest, LayersFileIntoAPlainImageIsMergedAsTheViewShowsIt) {
+    TRododUzVect* v = NewVect(50, 40);
+    v->GetRDBitmap()->Fill(double(0xFF0000));
+    v->LayersAdd();
+    ASSERT_TRUE(v->GetRDBitmap()->Allocate(10, 10, rd24RGB));
+    v->GetRDBitmap()->Fill(double(kRed));
+    v->CurrentLayer()->PosX = 5, v->CurrentLayer()->PosY = 5;
+    v->LayersAdd();
+    ASSERT_TRUE(v->GetRDBitmap()->Allocate(10, 10, rd8g));
+    v->GetRDBitmap()->Fill(0);
+    TRDLayer* mask = v->CurrentLayer();
+    mask->PosX = 5, mask->PosY = 5, mask->IsMask = true, mask->Visible = false;
+    TMemoryStream s;
+    v->LayersSaveToStream(&s, -1);
+    const std::string file = Dir / "masked.lyr";
+    test::WriteFile(file, Bytes(s));
+
+    TRododUzIO io(nullptr);
+    io.LoadFromFile(Wide(file));
+    ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
+    ASSERT_EQ(io.GetRDBitmap()->GetWidth(), 50);
+    EXPECT_EQ(Pixel(io.GetRDBitmap(), 10, 10), TColor(0xFF0000)) << "the masked layer is hidden";
+}
+
 // Damaged, wrong and hostile input: the load aborts with a reason and leaves
 // the image (and the view's objects) as they were.
 TEST_F(IOObjectsTest, BadFilesFailCleanly) {

@@ -5,6 +5,7 @@
 #include "imaging/core/words.h"
 #include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
+#include "platform/sys/stream.h"
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace tess {
@@ -529,6 +531,62 @@ TEST_F(VectPaintTest, HostileRecordsDrawInBoundedTime) {
     TRDBitmap dest(200, 160, rd24RGB);
     v->PaintTo(&dest, nullptr, true);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// Values a file may give that no drawing can take: the reader brings each
+// to the nearest sound value, and the painter draws even the record as given
+// without raising.
+TEST_F(VectPaintTest, OddStoredValuesAreMadeSoundAndNeverRaise) {
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    TRDVectObject shadow = Obj(vokText, 10, 10, 60, 40);
+    shadow.Text = "s";
+    shadow.LogFont = Font(-12);
+    shadow.SoftShadow.Enabled = 1, shadow.SoftShadow.Radius = nan;
+    TRDVectObject farShadow = shadow;
+    farShadow.SoftShadow.Radius = -inf;
+    TRDVectObject memo = Obj(vokMemo, 5, 5, 80, 60);
+    memo.Text = "ab";
+    memo.LogFont = Font(-12);
+    memo.MemoFormats.resize(1);
+    memo.MemoMargins = {nan, 1e300, -1e300, inf};
+    TRDVectObject arc = Obj(vokArc, 0, 0, 40, 40);
+    arc.ArcStart = inf, arc.ArcEnd = nan;
+    const struct {
+        const char* What;
+        TRDVectObject O;
+    } cases[] = {{"a shadow radius of NaN", shadow},
+                 {"a shadow radius of minus infinity", farShadow},
+                 {"memo margins of NaN and 1e300", memo},
+                 {"arc angles not a number", arc}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TMemoryStream s;
+        {
+            TRododUzVect* writer = NewVect();
+            writer->AddObjectRecord(c.O);
+            writer->SaveToStreamRDV(&s);
+        }
+        s.SetPosition(0);
+        TRododUzVect* v = NewVect();
+        ASSERT_TRUE(v->LoadFromStreamRDV(&s)) << v->GetLoadFailReason();
+        const TRDVectObject* o = v->GetObjRecord(0);
+        ASSERT_NE(o, nullptr);
+        EXPECT_TRUE(std::isfinite(o->SoftShadow.Radius) && o->SoftShadow.Radius >= 0) << o->SoftShadow.Radius;
+        for (double m : o->MemoMargins) EXPECT_TRUE(std::isfinite(m) && std::abs(m) <= 1e6) << m;
+        EXPECT_TRUE(std::isfinite(o->ArcStart) && std::isfinite(o->ArcEnd));
+
+        TRododUzVect* raw = NewVect();
+        raw->AddObjectRecord(c.O);
+        for (TRododUzVect* w : {v, raw}) {
+            SCOPED_TRACE(w == v ? "as read" : "as given");
+            w->Update();
+            TRDBitmap dest(200, 160, rd24RGB);
+            EXPECT_NO_THROW(w->PaintTo(&dest, nullptr, true));
+            auto img = Canvas(100, 80);
+            EXPECT_NO_THROW(w->DrawObjectsToBitmap(img.get(), true, kVectAll));
+            EXPECT_NO_THROW(w->DrawObjectsToBitmap(img.get(), false, kVectAll));
+        }
+    }
 }
 
 // Anti-aliased coverage matches ImageMagick's rendering of the same shapes.

@@ -494,6 +494,54 @@ TEST_F(VectInteract, SelectedObjectsOutOfSightHaveNoGrips) {
     EXPECT_EQ(Box(V->GetObjRecord(unseen)), (TRect{110, 10, 130, 30}));
 }
 
+// What the view draws is what the pointer finds: an object in the grey margin
+// beyond the image's edge is neither drawn nor found, and its grips are neither
+// drawn nor grabbed; one that reaches into the image is drawn and found, and
+// its grip in the margin is drawn and grabbed.
+TEST_F(VectInteract, TheObjectsAndGripsDrawnAreTheOnesThePointerFinds) {
+    NewVect();
+    V->SetBackground(0x808080);
+    V->SelectDistanceLimit = 3; // a point finds only what lies under it
+    const int beyond = AddBox(-40, 10, -20, 30), across = AddBox(-20, 40, 20, 60);
+    const int under = AddBox(30, 81, 60, 100); // below the image's last row
+    ASSERT_GT(V->BitmapToClientX(-40), 5) << "the view shows grey left of the image";
+    ASSERT_LT(V->BitmapToClientY(100), V->GetClientHeight() - 5) << "and below it";
+    auto client = [this](int X, int Y) { return TPoint{V->BitmapToClientX(X), V->BitmapToClientY(Y)}; };
+    TRDBitmap plain(V->GetClientWidth(), V->GetClientHeight(), rd24RGB);
+    V->PaintTo(&plain, nullptr, true);
+    EXPECT_EQ(V->GetDrawnObjectCount(), 1) << "only the object that reaches into the image";
+    for (int h : {beyond, across, under}) V->SelectObject(h);
+    TRDBitmap gripped(plain.GetWidth(), plain.GetHeight(), rd24RGB);
+    V->PaintTo(&gripped, nullptr, true);
+    auto drawn = [&](TPoint P) {
+        const TRGB a = plain.GetPixel24(P.x, P.y), b = gripped.GetPixel24(P.x, P.y);
+        return a.R != b.R || a.G != b.G || a.B != b.B;
+    };
+    const struct {
+        const char* What;
+        int X, Y;   // an image point
+        int Object; // found there
+        int Grip;   // grabbed there
+        bool GripDrawn;
+    } cases[] = {
+        {"inside the object beyond the left edge", -30, 20, kVectAll, 0, false},
+        {"its corner grip", -40, 10, kVectNone, 0, false},
+        {"inside the object below the image", 45, 90, kVectAll, 0, false},
+        {"its corner grip", 60, 100, kVectNone, 0, false},
+        {"the grip of the object across the edge, in the margin", -20, 40, across, 1, true},
+        {"its grip inside the image", 20, 60, across, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TPoint p = client(c.X, c.Y);
+        EXPECT_EQ(V->FindObjectAtClient(p.x, p.y), c.Object == kVectNone ? kVectAll : c.Object);
+        int grip = -1;
+        EXPECT_EQ(V->GetGripAt(p.x, p.y, grip), c.Object == kVectAll ? kVectNone : c.Object);
+        EXPECT_EQ(grip, c.Grip);
+        EXPECT_EQ(drawn(p), c.GripDrawn) << "grip drawn";
+    }
+}
+
 TEST_F(VectInteract, MoveBeyondImageOffRefusesAndDoesNotDrift) {
     NewVect();
     V->VectorInteract = RDVi(viSelect);

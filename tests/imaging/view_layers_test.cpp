@@ -479,3 +479,103 @@ TEST_F(LayersTest, SelectionUndoMovesTheSelectionInsideASmallerImage) {
 }
 
 } // namespace
+
+namespace {
+
+// The merged picture is the view's own rendering at 100 %: a mask layer limits
+// the layer below it, a turned layer lies turned, a cropped layer stops at
+// layer 0's edge; flattening and the merge agree, and the view is left as
+// it was laid out.
+class MergeTest : public LayersTest {
+protected:
+    // A layer of W x H in Format, painted Tag (a mask: filled with Tag), at (X, Y).
+    static TRDLayer* AddLayer(TRododUzView* V, int X, int Y, int W, int H, uint8_t Tag,
+                              TRDPixelFormat Format = rd24RGB) {
+        V->LayersAdd();
+        TRDBitmap* b = V->GetRDBitmap();
+        EXPECT_TRUE(b->Allocate(W, H, Format));
+        if (Format == rd8g) b->Fill(Tag);
+        else Paint(b, Tag);
+        TRDLayer* l = V->CurrentLayer();
+        l->PosX = X, l->PosY = Y;
+        return l;
+    }
+    static void AddMask(TRododUzView* V, int X, int Y, int W, int H, uint8_t Value) {
+        TRDLayer* m = AddLayer(V, X, Y, W, H, Value, rd8g);
+        m->IsMask = true;
+        m->Visible = false;
+    }
+};
+
+TEST_F(MergeTest, TheMergeIsWhatTheViewShows) {
+    struct Point {
+        int X, Y;
+        uint8_t Tag; // of the layer seen there
+    };
+    struct Case {
+        const char* What;
+        std::function<void(TRododUzView*)> Build;
+        std::vector<Point> Seen;
+    };
+    const Case cases[] = {
+        {"a layer under a mask of zeros",
+         [](TRododUzView* v) {
+             AddLayer(v, 5, 5, 10, 10, 9);
+             AddMask(v, 5, 5, 10, 10, 0);
+         },
+         {{10, 10, 1}, {5, 5, 1}, {14, 14, 1}}},
+        {"a layer under a mask that covers its left half",
+         [](TRododUzView* v) {
+             AddLayer(v, 5, 5, 10, 10, 9);
+             AddMask(v, 5, 5, 5, 10, 255);
+         },
+         {{6, 10, 9}, {9, 10, 9}, {11, 10, 1}, {14, 10, 1}}},
+        {"a bar turned a quarter",
+         [](TRododUzView* v) { AddLayer(v, 10, 13, 20, 4, 9)->SetRotate(90); },
+         {{12, 15, 1}, {27, 15, 1}, {20, 7, 9}, {20, 23, 9}}},
+        {"a cropped layer past layer 0's right edge",
+         [](TRododUzView* v) { AddLayer(v, 30, 5, 20, 10, 9)->Cropped = true; },
+         {{35, 8, 9}, {39, 14, 9}, {29, 8, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRododUzView* v = NewView(40, 30); // 100 %, centred in 200 x 160
+        c.Build(v);
+        v->SetLayersCurrent(0);
+        v->Update();
+        Application->ProcessMessages();
+        v->PaintTo(v->GetBackBuffer(), nullptr, true, false);
+        TRDBitmap* shown = v->GetBackBuffer();
+        const int ox = v->GetOffsetX(), oy = v->GetOffsetY();
+        const TRect place = v->Layers(1)->ClientRect;
+        const int ax = v->ClientToBitmapX(ox + 7), bx = v->BitmapToClientX(7);
+
+        TRDBitmap merged(1, 1, rd24RGB);
+        v->LayersDrawTo(&merged);
+        ASSERT_EQ(merged.GetWidth(), 40);
+        ASSERT_EQ(merged.GetHeight(), 30);
+        for (const Point& p : c.Seen) {
+            SCOPED_TRACE(testing::Message() << "at " << p.X << "," << p.Y);
+            EXPECT_EQ(shown->GetPixel24(ox + p.X, oy + p.Y).R, p.Tag) << "on screen";
+            EXPECT_EQ(merged.GetPixel24(p.X, p.Y).R, p.Tag) << "merged";
+        }
+        int differ = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const TRGB a = merged.GetPixel24(x, y), b = shown->GetPixel24(ox + x, oy + y);
+                differ += a.R != b.R || a.G != b.G || a.B != b.B;
+            }
+        EXPECT_EQ(differ, 0) << "pixels the merge shows otherwise than the view";
+        // The view is laid out as before, its layers where they were drawn.
+        EXPECT_EQ(v->GetOffsetX(), ox);
+        EXPECT_EQ(v->ClientToBitmapX(ox + 7), ax);
+        EXPECT_EQ(v->BitmapToClientX(7), bx);
+        EXPECT_EQ(v->Layers(1)->ClientRect, place);
+
+        v->LayersMergeAll();
+        ASSERT_EQ(v->LayersCount(), 1);
+        for (const Point& p : c.Seen) EXPECT_EQ(v->GetRDBitmap()->GetPixel24(p.X, p.Y).R, p.Tag) << "flattened";
+    }
+}
+
+} // namespace
