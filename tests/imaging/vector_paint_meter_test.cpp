@@ -144,7 +144,9 @@ TEST_F(PaintMeterTest, AThousandShadowedBoxesLoadIntoAView) {
     ASSERT_TRUE(r.Reported);
     EXPECT_TRUE(r.Loaded) << r.Reason << " after " << r.Seconds << " s";
     EXPECT_EQ(r.Objects, 1000);
-    if (test::kOptimised) EXPECT_LT(r.PeakBytes, int64_t(300) << 20);
+    if (test::kOptimised) {
+        EXPECT_LT(r.PeakBytes, int64_t(300) << 20);
+    }
 }
 
 // What one object's drawing charges of Kind, in units (not priced).
