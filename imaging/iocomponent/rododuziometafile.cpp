@@ -7,6 +7,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/iosettings.h"
 #include "imaging/iocomponent/rododuzio.h"
@@ -157,6 +158,13 @@ void TRododUzIO::ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Heig
         if (WithAlpha) {
             // What the records drew is opaque, the rest transparent.
             TRDBitmap* alpha = RDBitmap->GetAlphaChannel();
+            // A channel the meter refused has no rows to write.
+            if (!alpha || alpha->GetWidth() != int(w) || alpha->GetHeight() != int(h)) {
+                Aborting = true;
+                FLoadFailReason = RDLoadRefused() ? RDLoadRefusal() : "the metafile's alpha channel was not allocated";
+                RDBitmap->FreeImage(true);
+                return;
+            }
             for (int y = 0; y < int(h); ++y) {
                 const uint8_t* bits = cover.data() + size_t(y) * coverStride;
                 uint8_t* a = alpha->GetScanline(y);

@@ -222,14 +222,20 @@ int64_t Budget() {
         SaturatingMul(Meter.DrawnDelivered, RDLoadBudgetPerDrawnPixel));
 }
 
-int64_t TimeAllowance() { return SaturatingMul(Budget(), kBuildSlowdown); }
+// The clock is held to the budget with half its floor again: a valid load that
+// costs a second on a quiet machine costs a third more beside a busy one's
+// other work (shared caches and memory), and its floor must hold it there.
+int64_t TimeAllowance() { return SaturatingMul(SaturatingAdd(Budget(), RDGetLoadBaseBudget() / 2), kBuildSlowdown); }
 
 // The process's resident growth is a coarse measure: below this much it is
 // the library's own pages first touched, not the load (a test's small floor).
 constexpr int64_t kLeastResidentAllowance = int64_t(64) << 20;
 
+// Past the floor the largest picture delivered and one working copy of it,
+// not every picture held: many pictures, each paid by its data, still make
+// one load, and the floor is what a load holds of them.
 int64_t MemoryAllowance() {
-    const int64_t pixels = std::max(Meter.Delivered, RDLoadHeldPixels());
+    const int64_t pixels = Meter.Delivered;
     const int64_t floor = std::max(RDGetDataFloorBytes(), kLeastResidentAllowance);
     const int64_t own =
         SaturatingAdd(SaturatingAdd(SaturatingAdd(floor, SaturatingMul(Meter.Input, RDLoadMemoryPerByte)),

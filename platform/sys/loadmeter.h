@@ -262,9 +262,9 @@ int64_t RDLoadMemoryAllowance() noexcept;
 // The budget: a floor of about a second's work that every load may spend,
 // whatever its size, so that no cheap valid file is refused; past it, the
 // file's bytes and the pixels the load delivers pay, in the units of the work
-// prices (nanoseconds). It is the allowance of processor time the machine's
-// measure is held to. Library-wide; a pixel limit of 0 or below lifts the
-// budget with it.
+// prices (nanoseconds). The machine's measure of processor time is held to
+// it with half its floor again (RDLoadTimeAllowanceNs), for a busy machine.
+// Library-wide; a pixel limit of 0 or below lifts the budget with it.
 inline constexpr int64_t RDLoadBaseBudget = 1'000'000'000;
 // The floor of work, library-wide like the limit (tests set it small); the
 // start-up puts the default back.

@@ -512,7 +512,7 @@ TEST(PngReader, ARefusedLoadOfTextsCostsTheSameAfterALongGif) {
         const auto frames = test::bombs::GifOfTinyFrames(64, 64, 5000);
         WriteFile(gif, std::string(frames.begin(), frames.end()));
         const std::vector<uint8_t> text = DeflatedZeros(1 << 20);
-        WritePngOfTexts(png, 400, text);
+        WritePngOfTexts(png, 4000, text); // 4 GB of text: past the allowance of its time
         WritePngOfTexts(one, 1, text);
         TRododUzIO io(nullptr);
         struct Cost {

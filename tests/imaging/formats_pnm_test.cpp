@@ -190,7 +190,9 @@ TEST(PNMFormat, TwoMegabytesOfCommentLinesLoadWithinTheBoundsOfALoad) {
 // of it is made (10 million empty comment lines took 3 s and 354 MB, most of
 // it the list), and one the load can hold is kept whole.
 TEST(PNMFormat, CommentsTheLoadCannotHoldAreRefusedBeforeTheirListIsMade) {
-    constexpr size_t kLines = 500'000; // a list of 16 MB, from 1 MB of lines
+    // A list of 80 MB, from 5 MB of lines: past the least the machine's
+    // measure allows a load (64 MB and twice the file), within the default floor.
+    constexpr size_t kLines = 2'500'000;
     std::string file = "P2\n";
     file.reserve(2 * kLines + 32);
     for (size_t i = 0; i < kLines; ++i) file += "#\n";

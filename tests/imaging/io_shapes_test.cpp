@@ -16,6 +16,7 @@
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "imaging/view/rododuzview.h"
+#include "tests/support/meterjudgement.h"
 #include "tests/support/processfigures.h"
 #include "tests/support/repeatshapes.h"
 #include "tests/support/testsupport.h"
@@ -355,7 +356,12 @@ void KeepFastest(ChildRun& Run, const ChildRun& Again) {
 
 class LoadTable : public ::testing::TestWithParam<Structure> {
 protected:
-    void SetUp() override { RDInitialize(); }
+    void SetUp() override {
+        RDInitialize();
+        // The shapes were made for the data rules past this floor: under the
+        // default one, pictures just under it would pass four at a time.
+        RDSetDataFloorBytes(test::kDataRuleFloor);
+    }
     void TearDown() override { RDFinalize(); }
 };
 
@@ -414,7 +420,10 @@ TEST_P(LoadTable, EveryShapeEndsWithinItsBoundsAndGrowsNoFasterThanItsStructures
 // its inputs (crash-*, oom-*, timeout-*).
 class LoadReplay : public ::testing::Test {
 protected:
-    void SetUp() override { RDInitialize(); }
+    void SetUp() override {
+        RDInitialize();
+        RDSetDataFloorBytes(test::kDataRuleFloor); // as the load table's
+    }
     void TearDown() override { RDFinalize(); }
 };
 
@@ -480,6 +489,7 @@ TEST_F(LoadReplay, TheFuzzTargetsSeedsAndMendedFindsEndWithinTheirBounds) {
 // peaked at 200 MB; 110 MB now).
 TEST_F(LoadReplay, APsdsLayersAreHeldOnceInTheView) {
     if (!kOptimised) GTEST_SKIP() << "peaks are measured in an optimised build";
+    RDSetDataFloorBytes(RDDefaultDataFloorBytes); // eight layers of 16 MB, within it
     test::TempDir dir;
     Knobs k;
     k.Side = 2000;

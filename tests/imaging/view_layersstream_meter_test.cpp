@@ -294,7 +294,7 @@ TEST_F(LayersMeterTest, ARefusalFailsTheOutermostLoadWithTheMetersReason) {
 // random over 6000 x 6000 pays for its picture by the objects' own rules,
 // while the picture asks for more memory than the file of 5 KB can fill.
 TEST_F(LayersMeterTest, ObjectsWhosePictureIsRefusedLeaveTheViewAsItWas) {
-    const int side = 6000, n = 1000;
+    const int side = 9000, n = 1000; // a picture past the memory floor
     TRDVectObject line = bombs::BoxObject(0, 0, side - 1, side - 1);
     line.Kind = vokPolyline;
     line.PolyFrame = TRect{0, 0, side - 1, side - 1};
@@ -305,7 +305,8 @@ TEST_F(LayersMeterTest, ObjectsWhosePictureIsRefusedLeaveTheViewAsItWas) {
     TRododUzVect* v = Target();
     EXPECT_NO_THROW(v->GetIO()->LoadFromFile(std::filesystem::path(dir / "line.rdv").wstring()));
     EXPECT_TRUE(v->GetIO()->Aborting);
-    EXPECT_EQ(v->GetIO()->GetLoadFailReason(), "an allocation of the load passed what its file can fill");
+    const std::string reason = v->GetIO()->GetObjectsFailReason();
+    EXPECT_EQ(reason, "objects reach beyond what the file can fill");
     ExpectUntouched(v);
 }
 
