@@ -193,7 +193,8 @@ struct TLoadMeter {
     int64_t DrawnDelivered = 0;
     int64_t Consumed = 0;
     int Drawing = 0;
-    int64_t Later = 0; // priced work of later paints
+    int64_t DearNs = 0; // what a dear codec's pixels add to the budget
+    int64_t Later = 0;  // priced work of later paints
     // The machine's measure: where the load began, and what it has taken.
     int64_t CpuStartNs = 0;
     int64_t ResidentStart = 0;
@@ -219,7 +220,7 @@ int64_t Budget() {
     return SaturatingAdd(
         SaturatingAdd(SaturatingAdd(RDGetLoadBaseBudget(), SaturatingMul(Meter.Input, RDLoadBudgetPerByte)),
                       SaturatingMul(pixels, RDLoadBudgetPerPixel)),
-        SaturatingMul(Meter.DrawnDelivered, RDLoadBudgetPerDrawnPixel));
+        SaturatingAdd(SaturatingMul(Meter.DrawnDelivered, RDLoadBudgetPerDrawnPixel), Meter.DearNs));
 }
 
 // The clock is held to the budget with half its floor again: a valid load that
@@ -389,6 +390,13 @@ void RDLoadDeliver(int64_t Pixels) noexcept {
     if (!Meter.Open) return;
     int64_t& delivered = Meter.Drawing > 0 ? Meter.DrawnDelivered : Meter.Delivered;
     delivered = std::max(delivered, Pixels);
+}
+
+void RDLoadDeliverDear(int64_t Pixels, int64_t NsPerPixel) noexcept {
+    if (!Meter.Open || Pixels <= 0) return;
+    RDLoadDeliver(Pixels);
+    const int64_t beyond = std::max<int64_t>(NsPerPixel - RDLoadBudgetPerPixel, 0);
+    Meter.DearNs = std::max(Meter.DearNs, SaturatingMul(Pixels, beyond));
 }
 
 void RDLoadConsumed(int64_t Position) noexcept {

@@ -216,6 +216,11 @@ void RDLoadInput(int64_t Bytes) noexcept;
 // Pixels the load delivers (a picture it allocates or holds): the budget grows
 // with the largest such count, by less for a picture drawn (TRDLoadDrawing).
 void RDLoadDeliver(int64_t Pixels) noexcept;
+// The same for a codec whose decoding costs more a pixel than the budget's
+// price (JPEG 2000's wavelets and coding passes): the budget grows by
+// NsPerPixel a pixel instead, told before the codec works, since its own
+// planes and passes come before the picture is made.
+void RDLoadDeliverDear(int64_t Pixels, int64_t NsPerPixel) noexcept;
 // How far the load's sources were really read: the data a picture may be paid
 // by, not a declared window or the padding after a picture's end.
 void RDLoadConsumed(int64_t Position) noexcept;
