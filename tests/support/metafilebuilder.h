@@ -232,6 +232,17 @@ struct HostileMetafile {
     std::vector<uint8_t> bytes;
 };
 
+// An 8 x 8 pattern of one bit a pixel, as a brush's bitmap: a checkerboard of black and white.
+inline ByteWriter CheckerPattern() {
+    ByteWriter cell;
+    for (int64_t v : {40, 8, 8}) cell.U32(uint32_t(v));
+    cell.U16(1);
+    cell.U16(1);
+    for (int64_t v : {0, 32, 0, 0, 2, 0, 0x000000, 0xFFFFFF}) cell.U32(uint32_t(v));
+    for (int y = 0; y < 8; ++y) cell.U32(y % 2 ? 0xAA : 0x55);
+    return cell;
+}
+
 inline std::vector<HostileMetafile> HostileMetafiles() {
     constexpr int kSide = 8000, kPen = 50, kFills = 5;
     constexpr uint32_t kStockNullPen = 0x80000008;
@@ -250,13 +261,7 @@ inline std::vector<HostileMetafile> HostileMetafiles() {
             w.Rec(0x0214, {lineY(i, Count), 0}).Rec(0x0213, {kSide - lineY(i, Count), kSide});
         return w.Finish();
     };
-    // An 8 x 8 pattern of one bit a pixel: a checkerboard of black and white.
-    ByteWriter cell;
-    for (int64_t v : {40, 8, 8}) cell.U32(uint32_t(v));
-    cell.U16(1);
-    cell.U16(1);
-    for (int64_t v : {0, 32, 0, 0, 2, 0, 0x000000, 0xFFFFFF}) cell.U32(uint32_t(v));
-    for (int y = 0; y < 8; ++y) cell.U32(y % 2 ? 0xAA : 0x55);
+    const ByteWriter cell = CheckerPattern();
     // Mixed: a transparent background (SETBKMODE) and the xor mix (SETROP2).
     auto emfFills = [&](bool Mixed, uint32_t BrushRecord, std::initializer_list<int64_t> Brush,
                         const std::vector<uint8_t>& Tail) {
@@ -375,12 +380,7 @@ inline std::vector<GrowingMetafile> GrowingMetafiles(int Times) {
     };
     // An 8 x 8 pattern brush of one bit a pixel, then fills of all of 8000 x 8000.
     auto patternFills = [&](int Count) {
-        ByteWriter cell;
-        for (int64_t v : {40, 8, 8}) cell.U32(uint32_t(v));
-        cell.U16(1);
-        cell.U16(1);
-        for (int64_t v : {0, 32, 0, 0, 2, 0, 0x000000, 0xFFFFFF}) cell.U32(uint32_t(v));
-        for (int y = 0; y < 8; ++y) cell.U32(y % 2 ? 0xAA : 0x55);
+        const ByteWriter cell = CheckerPattern();
         EmfWriter e(kLarge, kLarge);
         e.Rec(94, {1, 0, 32, 48, 80, 32}, cell.Bytes).Rec(37, {1}).Rec(37, {kStockNullPen});
         for (int i = 0; i < Count; ++i) e.Rec(43, {0, 0, kLarge, kLarge});
