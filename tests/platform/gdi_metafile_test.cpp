@@ -399,13 +399,13 @@ TEST(GdiMetafile, BoxFillsCostTheirPixelsAndTheMeterStopsThePlayback) {
     // Outside a load nothing is counted or refused.
     EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 640, 640}));
 
-    // 3000 fills of 2000 x 2000 in a standard metafile (42 KB): past the
+    // 9000 fills of 2000 x 2000 in a standard metafile (126 KB): past the
     // load's floor the playback stops with a failure, having spent no more
     // than the meter allows, and drawing later in the load draws nothing.
     Canvas big(2000, 2000);
     WmfWriter w(2000, 2000, 96);
     w.Rec(0x02FC, {0, int(kGreen & 0xFFFF), int(kGreen >> 16), 0}).Rec(0x012D, {0});
-    for (int i = 0; i < 3000; ++i) w.Rec(0x041B, {2000, 2000, 0, 0});
+    for (int i = 0; i < 9000; ++i) w.Rec(0x041B, {2000, 2000, 0, 0});
     Metered lent;
     EXPECT_FALSE(PlayWmf(w.Finish(), big, {0, 0, 2000, 2000}, {0, 0, 2000, 2000}));
     EXPECT_EQ(GetLastMetaPlayFailure(), TMetaPlayFailure::TooMuchWork);
