@@ -223,10 +223,16 @@ int64_t Budget() {
         SaturatingAdd(SaturatingMul(Meter.DrawnDelivered, RDLoadBudgetPerDrawnPixel), Meter.DearNs));
 }
 
-// The clock is held to the budget with half its floor again: a valid load that
-// costs a second on a quiet machine costs a third more beside a busy one's
-// other work (shared caches and memory), and its floor must hold it there.
-int64_t TimeAllowance() { return SaturatingMul(SaturatingAdd(Budget(), RDGetLoadBaseBudget() / 2), kBuildSlowdown); }
+// The clock is held to the budget with half its floor again, and to no less
+// than 1.9 floors: a valid load that costs a second on a quiet machine costs
+// half as much again beside a busy one's other work (shared caches and
+// memory), and the floor must hold it there; a small hostile file still ends
+// within two seconds.
+int64_t TimeAllowance() {
+    const int64_t base = RDGetLoadBaseBudget();
+    const int64_t own = std::max(SaturatingAdd(Budget(), base / 2), SaturatingMul(base, 19) / 10);
+    return SaturatingMul(own, kBuildSlowdown);
+}
 
 // The process's resident growth is a coarse measure: below this much it is
 // the library's own pages first touched, not the load (a test's small floor).

@@ -268,7 +268,8 @@ int64_t RDLoadMemoryAllowance() noexcept;
 // whatever its size, so that no cheap valid file is refused; past it, the
 // file's bytes and the pixels the load delivers pay, in the units of the work
 // prices (nanoseconds). The machine's measure of processor time is held to
-// it with half its floor again (RDLoadTimeAllowanceNs), for a busy machine.
+// it with half its floor again, and to no less than 1.9 floors
+// (RDLoadTimeAllowanceNs), for a busy machine.
 // Library-wide; a pixel limit of 0 or below lifts the budget with it.
 inline constexpr int64_t RDLoadBaseBudget = 1'000'000'000;
 // The floor of work, library-wide like the limit (tests set it small); the

@@ -191,8 +191,8 @@ TEST(LoadMeter, TheClockRefusesUnpricedWorkPastTheAllowance) {
     {
         TRDLoadScope load;
         const int64_t allowance = RDLoadTimeAllowanceNs();
-        // Half the floor again for a busy machine, times an instrumented build's slowdown.
-        EXPECT_EQ(allowance % 30'000'000, 0);
+        // 1.9 floors for a busy machine, times an instrumented build's slowdown.
+        EXPECT_EQ(allowance % 38'000'000, 0);
         while (RDLoadWorkAllowed(TRDLoadWork::Unpriced, 1)) sink += Churn(buffer);
         EXPECT_STREQ(RDLoadRefusal(), "the load's processor time passed what its file and its pictures allow");
         EXPECT_EQ(RDLoadWorkDone(), 0);
