@@ -469,7 +469,12 @@ TEST_F(IOObjectsTest, DrawingsDearerThanALoadAreRefusedWhileTheyDraw) {
         TRododUzIO io(nullptr);
         io.GetRDBitmap()->Allocate(7, 7, rd24RGB);
         EXPECT_NO_THROW(io.LoadFromFile(Wide(file)));
-        if (!priced || io.Aborting) ExpectLoad(file, 0, c.Why);
+        if (!priced) {
+            ExpectLoad(file, 0, c.Why);
+        } else if (io.Aborting) {
+            EXPECT_TRUE(test::MeterRefused(io.GetObjectsFailReason())) << io.GetObjectsFailReason();
+            EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 7) << "the image as it was";
+        }
         TRododUzVect* v = NewVect();
         v->AddObjectRecord(RedBox(1, 1, 5, 5));
         v->GetIO()->LoadFromFile(Wide(file));
