@@ -70,7 +70,8 @@ struct TUnreadable {
 };
 
 TUnreadable UnreadableFile(const std::string& Path, std::string Reason) {
-    if (Reason.empty()) {
+    // No format by its name: what the file itself is says more.
+    if (Reason.empty() || Reason == RDIONoFormatReason) {
         struct stat st {};
         if (::stat(Path.c_str(), &st) != 0) Reason = std::strerror(errno);
         else if (st.st_size == 0) Reason = "the file is empty";

@@ -29,6 +29,9 @@
 
 namespace tess {
 
+// Why a load fails whose file no format the library reads names.
+inline constexpr const char* RDIONoFormatReason = "no format the library reads has this file's name";
+
 class TStream;
 class TRDDirectShow;
 class TRDTWainParams;
@@ -209,8 +212,9 @@ public:
     void LoadObjectsFromFile(const std::wstring& FileName, int32_t FileType);
     void LoadObjectsFromStream(TStream* Stream, int32_t FileType);
     const std::string& GetObjectsFailReason() const { return FObjectsFailReason; }
-    // Why the last file load failed, as its reader said; empty when it gave no
-    // reason (or did not fail).
+    // Why the last file load failed, as its reader said; RDIONoFormatReason
+    // when no format the library reads has the file's name; empty when it gave
+    // no reason (or did not fail).
     const std::string& GetLoadFailReason() const { return FLoadFailReason; }
 
     // The entry points of a built-in format (the pattern every format shares).

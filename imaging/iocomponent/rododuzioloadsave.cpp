@@ -123,6 +123,7 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
         TRDFileFormatInfo* row = RDFormatRegistryFindByExt(ext);
         if (!row) {
             Aborting = true;
+            FLoadFailReason = RDIONoFormatReason;
             DoFinishWork();
             return;
         }

@@ -5,6 +5,7 @@
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "platform/sys/stream.h"
 #include "tests/support/childload.h"
@@ -377,6 +378,22 @@ TEST(PNMFormat, MutationsNeverCrashOrHang) {
             }
         });
     RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+}
+
+// A PAM file (P7) is no format the library reads: its load through the
+// component fails with that reason, not an empty one.
+TEST(PNMFormat, APamFileFailsWithItsReason) {
+    RDInitialize();
+    {
+        TempDir dir;
+        const std::string path = dir / "a.pam";
+        test::WriteFile(path, "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\n\x01\x02");
+        TRododUzIO io(nullptr);
+        io.LoadFromFile(std::wstring(path.begin(), path.end()));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_STREQ(io.GetLoadFailReason().c_str(), RDIONoFormatReason);
+    }
+    RDFinalize();
 }
 
 } // namespace
