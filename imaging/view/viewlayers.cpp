@@ -127,6 +127,8 @@ void TRododUzView::LayersClear() {
     l->BoxVisible = false;
     l->Locked = true;
     Blank();
+    // Whoever works on the current image let go of the freed layers' images.
+    CallBitmapChangeEvents();
 }
 
 void TRododUzView::SyncLayers() {

@@ -343,6 +343,48 @@ TEST_F(LayersTest, AnOutsideImageOutlivesEveryLayerOperation) {
     }
 }
 
+// A processor attached to the view works on the current layer's image after
+// any layer operation; a freed layer's image left behind is a use after free.
+TEST_F(LayersTest, AnAttachedProcessorFollowsTheCurrentLayer) {
+    TMemoryStream saved;
+    {
+        TRododUzView* v = NewView(12, 8);
+        v->LayersAdd();
+        v->LayersSaveToStream(&saved, -2);
+        delete v;
+    }
+    struct Case {
+        const char* Name;
+        std::function<void(TRododUzView*)> Op;
+    } cases[] = {
+        {"clear the layers", [](TRododUzView* v) { v->LayersClear(); }},
+        {"remove the current layer", [](TRododUzView* v) { v->LayersRemove(2); }},
+        {"remove a layer below", [](TRododUzView* v) { v->LayersRemove(1); }},
+        {"change the current layer", [](TRododUzView* v) { v->SetLayersCurrent(0); }},
+        {"add a layer", [](TRododUzView* v) { v->LayersAdd(); }},
+        {"flatten", [](TRododUzView* v) { v->LayersMergeAll(); }},
+        {"load a layers stream",
+         [&saved](TRododUzView* v) {
+             saved.SetPosition(0);
+             EXPECT_TRUE(v->LayersLoadFromStream(&saved));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzView* v = NewView(12, 8);
+        v->LayersAdd();
+        v->LayersAdd();
+        ASSERT_EQ(v->LayersCurrent(), 2);
+        TRododUzProc proc(nullptr);
+        proc.SetAttachedRododUz(v);
+        c.Op(v);
+        EXPECT_EQ(proc.GetWorkBitmap(), v->GetRDBitmap());
+        proc.ConvertToGray(); // works on live pixels (ASan tells a freed image)
+        proc.SetAttachedRododUz(nullptr);
+        delete v;
+    }
+}
+
 TEST_F(LayersTest, LettingGoOfAnOutsideImageGivesTheLayerItsOwn) {
     auto outside = std::make_unique<TRDBitmap>(20, 10, rd24RGB);
     TRododUzView* v = NewView(12, 8);
