@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -106,7 +107,11 @@ bool PeekPNG(TStream* S, int64_t& Width, int64_t& Height, int64_t& RowBytes, int
     Width = ok ? LoadBE32(head + 16) : 0;
     Height = ok ? LoadBE32(head + 20) : 0;
     const int channels = !ok ? 0 : head[25] == 2 ? 3 : head[25] == 4 ? 2 : head[25] == 6 ? 4 : 1;
-    RowBytes = (1 + (Width * channels * (ok ? head[24] : 0) + 7) / 8) * Height;
+    // A PNG's sides are below 2^31 and its depth at most 16; any other IHDR is
+    // damaged, and the product saturates rather than wraps.
+    ok = ok && Width <= INT32_MAX && Height <= INT32_MAX && head[24] <= 16;
+    const int64_t row = 1 + (Width * channels * (ok ? head[24] : 0) + 7) / 8;
+    RowBytes = Height > 0 && row > INT64_MAX / Height ? INT64_MAX : row * Height;
     DataBytes = 0;
     for (int64_t at = start + 33; ok;) {
         uint8_t chunk[8];
