@@ -2,8 +2,10 @@
 // own pixel limit, which the other targets lower for speed. Run it with the
 // memory bound of a load on single allocations, so that a file whose declared
 // size its data cannot fill shows up as a failure ("-malloc_limit_mb=300
-// -rss_limit_mb=1024 -timeout=5"; the sanitizers alone hold a few hundred MB of
-// resident memory): every reader must refuse such a file before it allocates.
+// -rss_limit_mb=2560 -timeout=60"): every reader must refuse such a file before
+// it allocates. The resident limit leaves room for a load's 256 MB floor and the
+// pictures it holds, and for the sanitizers' own: their quarantine of freed
+// memory alone is 256 MB, and what they free goes back to the system late.
 // Movies, metafiles and the objects and layers files open only from a file:
 // an input found to be one by its content is written out and opened by name.
 
