@@ -120,9 +120,9 @@ TEST_F(CostlyFiles, DISABLED_WriteCostlyFiles) {
 
     // Small files of costly work.
     const std::vector<test::GrowingMetafile> once = test::GrowingMetafiles(1), four = test::GrowingMetafiles(4);
-    const char* metafiles[] = {"emf-clip-region-columns",   "emf-clip-path-zigzag",    "emf-clip-exclusions",
-                               "wmf-clip-exclusions",       "emf-ellipses-pen",        "wmf-ellipses-pen",
-                               "emf-arcs-wide-pen",         "emf-rounded-boxes-wide-pen", "emf-pattern-fills"};
+    const char* metafiles[] = {"emf-clip-region-columns", "emf-clip-path-zigzag",       "emf-clip-exclusions",
+                               "wmf-clip-exclusions",     "emf-ellipses-pen",           "wmf-ellipses-pen",
+                               "emf-arcs-wide-pen",       "emf-rounded-boxes-wide-pen", "emf-pattern-fills"};
     ASSERT_EQ(once.size(), std::size(metafiles));
     for (size_t i = 0; i < once.size(); ++i) {
         const std::string ext = once[i].bytes[0] == 1 ? "emf" : "wmf";
@@ -152,8 +152,15 @@ TEST_F(CostlyFiles, DISABLED_WriteCostlyFiles) {
         for (size_t i = 0; i < lines; ++i) b += "#\n";
         return b + "2 1\n255\n1 2\n";
     });
-    both("layers-2x2-drawn-at-2000x2000", "lyr", [](int T) { return test::StretchedTinyLayers(4000 * size_t(T), 2000); });
+    both("layers-2x2-drawn-at-2000x2000", "lyr",
+         [](int T) { return test::StretchedTinyLayers(4000 * size_t(T), 2000); });
     both("layers-lenses-4000x3500", "lyr", [&](int T) { return Lenses(8 * T, 4000, 3500); });
+    // Fewer of either, which load: what a later paint of them costs.
+    for (size_t count : {20, 100, 400})
+        write("layers-2x2-drawn-at-2000x2000-" + std::to_string(count) + ".lyr",
+              test::StretchedTinyLayers(count, 2000));
+    for (int count : {1, 2, 4})
+        write("layers-lenses-1000x800-" + std::to_string(count) + ".lyr", Lenses(count, 1000, 800));
     both("layers-2x2", "lyr", [](int T) {
         return bombs::LayersOfImages(-2, 200'000 * size_t(T), [](size_t) { return bombs::RawRecord(2, 2, rd24RGB); });
     });
