@@ -64,10 +64,12 @@ int main(int argc, char** argv) {
         else if (const int32_t frames = io.OpenAVIFile(UTF8Decode(picture)); frames > 0)
             io.LoadFromAVI(index >= 0 ? index : frames - 1);
         loaded = !io.Aborting && !io.GetRDBitmap()->IsEmpty();
+        // An objects or layers file keeps its reason apart.
+        const std::string& reason = io.GetLoadFailReason().empty() ? io.GetObjectsFailReason() : io.GetLoadFailReason();
         if (meter)
             std::fprintf(stderr, "work %lld of %lld%s%s%s%s\n", (long long)RDLoadWorkDone(),
                          (long long)RDLoadWorkBudget(), RDLoadRefused() ? "; refused: " : "", RDLoadRefusal(),
-                         io.Aborting ? "; failed: " : "", io.GetLoadFailReason().c_str());
+                         io.Aborting ? "; failed: " : "", reason.c_str());
         if (meter)
             for (int k = 0; k < int(TRDLoadWork::Count); ++k)
                 if (const int64_t units = RDLoadWorkOf(TRDLoadWork(k)))

@@ -19,6 +19,7 @@
 #include "tests/support/meterjudgement.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/viewlayerfiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -59,12 +60,7 @@ protected:
         }
         return v;
     }
-    static Bytes Saved(TRododUzView* V, int Encoding) {
-        TMemoryStream s;
-        V->LayersSaveToStream(&s, Encoding);
-        const auto* p = static_cast<const uint8_t*>(s.GetMemory());
-        return Bytes(p, p + s.GetSize());
-    }
+    static Bytes Saved(TRododUzView* V, int Encoding) { return test::LayersSaved(V, Encoding); }
     // A view of one small layer, to load into.
     TRododUzVect* Target() {
         TRododUzVect* v = PlaceVect(3, 2, double(0x123456));
@@ -310,34 +306,8 @@ TEST_F(LayersMeterTest, ObjectsWhosePictureIsRefusedLeaveTheViewAsItWas) {
     ExpectUntouched(v);
 }
 
-// A layers file of a picture and Count layers of 2 x 2, each drawn at Side x Side.
-Bytes StretchedTinyLayers(size_t Count, int Side) {
-    std::vector<bombs::LayerRecord> records(Count + 1, bombs::LayerRecord{0, 0, Side, Side});
-    records[0] = bombs::LayerRecord{};
-    std::vector<size_t> order;
-    std::vector<Bytes> images = {bombs::DeflatedRawRecord(uint32_t(Side), uint32_t(Side), rd24RGB)};
-    for (size_t i = 0; i <= Count; ++i) order.push_back(i);
-    Bytes tiny = bombs::DeflatedRawRecord(2, 2, rd24RGB);
-    for (size_t i = 0; i < Count; ++i) images.push_back(tiny);
-    return bombs::LayersFileOf(-1, records, order, images);
-}
-
-// A layers file, as the view writes it, of a picture and Count lenses of 8 x 8
-// drawn at Width x Height.
-Bytes Lenses(TRododUzVect* V, int Count, int Width, int Height) {
-    for (int i = 0; i < Count; ++i) {
-        V->LayersAdd();
-        V->GetRDBitmap()->Allocate(8, 8, rd24RGB);
-        TRDLayer* l = V->CurrentLayer();
-        l->Magnify.Enabled = true;
-        l->Magnify.Rate = 2;
-        l->Width = Width, l->Height = Height;
-    }
-    TMemoryStream s;
-    V->LayersSaveToStream(&s, -1);
-    const auto* p = static_cast<const uint8_t*>(s.GetMemory());
-    return Bytes(p, p + s.GetSize());
-}
+using test::Lenses;
+using test::StretchedTinyLayers;
 
 // The paints a load makes possible are paid for at the load, since no clock
 // of the load sees them: thousands of tiny layers each drawn over a whole
@@ -378,22 +348,7 @@ TEST_F(LayersMeterTest, LayerFilesEndWithinTheBoundsOfALoad) {
     // Count layers of Width x Height, each white with a few black boxes, or a smooth gradient.
     auto written = [&](int Count, int Width, int Height, bool Gradient, int Encoding) {
         TRododUzVect* v = PlaceVect(Width, Height);
-        for (int i = 0; i < Count; ++i) {
-            if (i > 0) {
-                v->LayersAdd();
-                v->GetRDBitmap()->Allocate(Width, Height, rd24RGB);
-            }
-            TRDBitmap* b = v->GetRDBitmap();
-            for (int y = 0; y < Height; ++y) {
-                uint8_t* row = b->GetScanline(y);
-                for (int x = 0; x < Width; ++x) {
-                    const bool box = !Gradient && x / 40 % 7 == i % 7 && y / 40 % 5 == i % 5;
-                    const uint8_t g = Gradient ? uint8_t(x * 255 / Width) : box ? 0 : 255;
-                    row[3 * x] = g, row[3 * x + 1] = Gradient ? uint8_t(y * 255 / Height) : g;
-                    row[3 * x + 2] = Gradient ? uint8_t(i * 40) : g;
-                }
-            }
-        }
+        test::DrawBoxesOrGradients(v, Count, Gradient);
         return Saved(v, Encoding);
     };
     const struct {
