@@ -820,6 +820,14 @@ bool DrawnWithinTheMeter(const std::filesystem::path& File) {
     return false;
 }
 
+// Written by the library, their data paying for their pictures: the optimised
+// build's measure of memory refuses them, since a load is allowed its largest
+// picture past the floor, not every one it holds; a sanitized build, whose
+// measure is widened for the sanitizers' own memory, may load them whole.
+bool MayLoadWhereMemoryIsWidened(const std::filesystem::path& File) {
+    return test::kSanitized && File.filename() == "rdv-eight-blank-bitmaps.rdv";
+}
+
 TEST_F(HostileFiles, AContainerLoadsThePictureAskedWithoutTheOthers) {
     struct Case {
         const char* Name;
@@ -1049,7 +1057,9 @@ TEST_F(HostileFiles, FuzzFindingsLoadAsCleanFailures) {
     for (const auto& entry : std::filesystem::directory_iterator(TESS_TEST_DATA "/hostile")) {
         // Movies open through the AVI calls (their own tests), not as pictures.
         if (entry.path().extension() == ".md" || entry.path().extension() == ".avi") continue;
-        if (LoadsOnePicture(entry.path()) || DrawnWithinTheMeter(entry.path())) continue;
+        if (LoadsOnePicture(entry.path()) || DrawnWithinTheMeter(entry.path()) ||
+            MayLoadWhereMemoryIsWidened(entry.path()))
+            continue;
         SCOPED_TRACE(entry.path().filename().string());
         ++files;
         const std::wstring name = entry.path().wstring();
@@ -1238,8 +1248,12 @@ TEST_F(HostileFiles, FilesOfManyCheapPicturesAreRefusedWithTheirReason) {
     for (const auto& [name, why] : files) {
         SCOPED_TRACE(name);
         TRododUzIO io(nullptr);
-        EXPECT_NO_THROW(
-            io.LoadFromFile(std::filesystem::path(TESS_TEST_DATA "/hostile/" + std::string(name)).wstring()));
+        const std::filesystem::path path(TESS_TEST_DATA "/hostile/" + std::string(name));
+        EXPECT_NO_THROW(io.LoadFromFile(path.wstring()));
+        if (!io.Aborting && MayLoadWhereMemoryIsWidened(path)) {
+            EXPECT_GE(io.GetRDBitmap()->GetWidth(), 4000); // whole
+            continue;
+        }
         EXPECT_TRUE(io.Aborting);
         const std::string reason = io.GetObjectsFailReason();
         EXPECT_TRUE(test::MeterRefused(reason) || reason.find(why) != std::string::npos) << reason;
