@@ -644,6 +644,8 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
     d.PenWidth = std::min(d.PenWidth, kVectPaintMaxPen);
     O.DrawnRect = kEmptyDrawn;
     O.DrawnMargin = d.PenWidth;
+    // An object not drawn leaves no points of an earlier drawing to be marked.
+    O.PolyViewPoints.clear();
     if (!(O.Flags & rdvfVisible)) return false;
 
     TPoint a = d.To(O.X1, O.Y1), b = d.To(O.X2, O.Y2);

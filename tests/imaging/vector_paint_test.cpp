@@ -377,6 +377,28 @@ TEST_F(VectPaintTest, PointsOfTheOnePolylineBeingEditedAreMarked) {
     const TColor c = At(dest, x - 1, y - 1); // the dot is centred half a pixel up and left
     EXPECT_GT(c & 0xFF, 0xC0u) << std::hex << c;
     EXPECT_LT((c >> 16) & 0xFF, 0x40u) << std::hex << c;
+
+    // A polyline not drawn leaves no marks where it was last drawn.
+    struct Case {
+        const char* What;
+        std::function<void(TRDVectObject&)> Hide;
+    } cases[] = {
+        {"hidden", [](TRDVectObject& o) { o.Flags &= ~rdvfVisible; }},
+        {"outside the picture",
+         [](TRDVectObject& o) {
+             o.X1 += 300;
+             o.X2 += 300;
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.What);
+        TRDVectObject* o = v->GetObjRecord(0);
+        const TRDVectObject shown = *o;
+        k.Hide(*o);
+        v->PaintTo(&dest, nullptr, true);
+        EXPECT_NE(At(dest, x - 1, y - 1), c) << std::hex << At(dest, x - 1, y - 1);
+        *o = shown;
+    }
 }
 
 // Pen widths follow the zoom, never below one pixel; without the setting they
