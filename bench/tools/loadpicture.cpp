@@ -17,25 +17,20 @@
 #include "platform/classlib/forms.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/sysutils.h"
+#include "tests/support/processfigures.h"
 #include "ui/controls/gdippicture.h"
 #include "ui/controls/gdipwrappers.h"
 #include "ui/controls/kitimage.h"
 #include "ui/html/htmlpicture.h"
 
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <string>
 
 namespace {
 
 using namespace tess;
-
-double ProcessSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using test::ProcessSeconds;
 
 // A picture class's load from its file; 0 x 0 when it failed.
 bool LoadPicture(const std::string& Kind, const std::string& File) {

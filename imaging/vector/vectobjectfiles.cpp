@@ -184,25 +184,30 @@ bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
         Reason = RDLoadRefusal();
         return false;
     }
+    // The machine's measure may still refuse the load while the image is
+    // sized and filled: the image is then put back as it was, from a copy.
+    TRDBitmap kept;
+    kept.Assign(image);
+    if (RDLoadRefused()) {
+        Reason = RDLoadRefusal();
+        return false;
+    }
+    auto failed = [&](const char* Why) {
+        Reason = RDLoadRefused() ? RDLoadRefusal() : Why;
+        TRDLoadTrusted putBack; // the view's own picture, not the load's
+        image->Assign(&kept);
+        return false;
+    };
     TRododUzProc* proc = View->GetProc();
-    if (image->IsEmpty() && !image->Allocate(Width, Height, rd24RGB)) {
-        Reason = RDLoadRefused() ? RDLoadRefusal() : "image not allocated";
-        return false;
-    }
+    if (image->IsEmpty() && !image->Allocate(Width, Height, rd24RGB)) return failed("image not allocated");
     proc->ImageResize(Width, Height, 0, 0, 255);
-    if (image->GetWidth() != Width || image->GetHeight() != Height) {
-        Reason = "image not resized to the objects";
-        return false;
-    }
+    if (image->GetWidth() != Width || image->GetHeight() != Height) return failed("image not resized to the objects");
     proc->Fill(TRGB{255, 255, 255});
     TRDBitmap* alpha = image->GetAlphaChannel();
     alpha->Fill(0);
     alpha->FullFlag = false;
     // The load's meter may have refused one of the pictures made here.
-    if (RDLoadRefused()) {
-        Reason = RDLoadRefusal();
-        return false;
-    }
+    if (RDLoadRefused()) return failed("");
     return true;
 }
 

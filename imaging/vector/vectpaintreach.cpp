@@ -118,11 +118,12 @@ TRDVectCover TReach::Cover() {
         if (!sh.Enabled || FOpt.Fast || !(o->Flags & rdvfVisible)) continue;
         // The shadow's room around where the object reaches, as DrawLayered makes it ready.
         const double radius = RDVectSoundRadius(sh.Radius) * scale;
-        const int64_t room = int64_t(std::ceil(3 * radius)) +
-                             std::max(std::abs(int64_t(std::clamp(sh.ShadowX, -1000, 1000))),
-                                      std::abs(int64_t(std::clamp(sh.ShadowY, -1000, 1000)))) *
-                                 scale +
-                             4;
+        const int64_t room =
+            int64_t(std::ceil(3 * radius)) +
+            std::max(std::abs(int64_t(std::clamp(sh.ShadowX, -kVectMaxShadowOffset, kVectMaxShadowOffset))),
+                     std::abs(int64_t(std::clamp(sh.ShadowY, -kVectMaxShadowOffset, kVectMaxShadowOffset)))) *
+                scale +
+            4;
         const int64_t area = shape.Exact ? AreaIn(shape.Reach, shape.Pen + room, s) : s.W * s.H;
         // Two passes of 2K + 1 taps (K about 4.5 radii, at most 100) in units of 16, and three more.
         const int64_t taps = 2 * std::min<int64_t>(100, int64_t(std::ceil(4.5 * radius))) + 1;

@@ -1,7 +1,6 @@
 #include "imaging/view/layer.h"
 
 #include "imaging/view/rododuzview.h"
-#include "platform/sys/loadmeter.h"
 #include "platform/sys/stream.h"
 
 #include <atomic>
@@ -239,7 +238,6 @@ void TRDLayer::SaveToStream(TStream* Stream, bool WithBitmap) {
 }
 
 bool TRDLayer::LoadFromStream(TStream* Stream) {
-    TRDLoadTrusted own; // the view's own record (undo), restored whole
     const int64_t start = Stream->GetPosition();
     int32_t len = 0;
     if (Stream->Read(&len, 4) != 4 || len < 123 || len > Stream->GetSize() - start) {

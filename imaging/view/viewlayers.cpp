@@ -327,7 +327,10 @@ bool TRododUzView::SaveState(TRDUndoSource Source, TStream* Stream) {
     }
 }
 
+// An entry is the view's own state, not a file: restored whole, whatever a
+// file's data rules would say of it.
 bool TRododUzView::LoadState(TRDUndoSource Source, TStream* Stream) {
+    TRDLoadTrusted own;
     switch (Source) {
     case rduSelection: return LoadSelectionFromStream(Stream, 1);
     case rduLayer:

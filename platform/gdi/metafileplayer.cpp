@@ -69,12 +69,8 @@ constexpr size_t kMadeFonts = 256;
 // of sorting them then); one cut to a box is found among the bands, and
 // each band's ends trimmed, a few nanoseconds each.
 constexpr int64_t kExcludedBoxUnits = 64, kClipBoxUnits = 256, kBandUnits = 4;
-// Intervals in a region: what a copy or a combination of it costs.
-int64_t RegionSize(const Region& R) {
-    int64_t n = 0;
-    for (const Band& b : R.Bands()) n += int64_t(b.xs.size()) + 1;
-    return n;
-}
+// Intervals and bands in a region: what a copy or a combination of it costs.
+int64_t RegionSize(const Region& R) { return R.Intervals() + int64_t(R.Bands().size()); }
 
 enum : int {
     kMMText = 1,

@@ -211,7 +211,8 @@ void Region::SubtractBox(const RECT& B) {
     size_t i0 = size_t(first - FBands.begin()), i1 = size_t(last - FBands.begin());
     // The bands cut at the box's top and bottom, so that its rows are bands
     // of their own: the bands after them moved once, not once a cut.
-    const bool splitTop = FBands[i0].y0<B.top, splitBottom = FBands[i1 - 1].y1> B.bottom;
+    const bool splitTop = FBands[i0].y0 < B.top;
+    const bool splitBottom = FBands[i1 - 1].y1 > B.bottom;
     const size_t more = size_t(splitTop) + size_t(splitBottom);
     if (more > 0) {
         FBands.insert(FBands.begin() + ptrdiff_t(i1), more, Band{});

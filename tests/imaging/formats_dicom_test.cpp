@@ -317,12 +317,7 @@ TEST(DicomReader, ThroughTheComponent) {
 std::string DicomOfTinyElements(int Count) {
     DicomImage d;
     d.Pixels = Samples16(std::vector<int>(35, 300));
-    const std::string plain = BuildDicom(d);
-    std::string tiny;
-    tiny.reserve(size_t(Count) * 10);
-    for (int i = 0; i < Count; ++i) tiny += test::Element(0x0009, uint16_t(0x1000 + i % 0xF000), "US", US(uint16_t(i)));
-    const size_t pixels = plain.find(std::string("\xE0\x7F\x10\0", 4));
-    return plain.substr(0, pixels) + tiny + plain.substr(pixels);
+    return test::DicomWithTinyElements(d, size_t(Count));
 }
 
 // Every element is kept with its value, the values of small ones side by

@@ -6,10 +6,10 @@
 #include "imaging/vector/rododuzvect.h"
 #include "platform/sys/stream.h"
 #include "tests/imaging/vectviewfixture.h"
-#include "tests/support/bytewriter.h"
 #include "tests/support/dicombuilder.h"
 #include "tests/support/drawingsamples.h"
 #include "tests/support/metafilebuilder.h"
+#include "tests/support/rawsynth.h"
 #include "tests/support/repeatshapes.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
@@ -66,34 +66,11 @@ protected:
     }
 };
 
-// A Foveon container whose text block is Characters zero characters of 16 bits.
-Bytes FoveonOfZeroText(size_t Characters) {
-    test::ByteWriter b(false);
-    b.Text("FOVb", false);
-    b.PadTo(248);
-    b.U32(2304);
-    b.U32(1531);
-    b.PadTo(1024);
-    const size_t camf = b.Size();
-    b.PadTo(camf + 8);
-    b.U32(1); // the text starts (1 + 3) x 8 bytes on
-    b.PadTo(camf + 32 + 2 * Characters);
-    const size_t dir = b.Size();
-    for (uint32_t v : {0x11111111u, 0x464D4143u, uint32_t(camf), uint32_t(dir)}) b.U32(v);
-    return b.Bytes;
-}
-
 // A DICOM picture of 7 x 5 after Count private elements of two bytes each.
 std::string DicomOfTinyElements(size_t Count) {
     test::DicomImage d;
     d.Pixels = std::string(70, '\x01');
-    const std::string plain = test::BuildDicom(d);
-    std::string tiny;
-    tiny.reserve(Count * 10);
-    for (size_t i = 0; i < Count; ++i)
-        tiny += test::Element(0x0009, uint16_t(0x1000 + i % 0xF000), "US", test::US(uint16_t(i)));
-    const size_t pixels = plain.find(std::string("\xE0\x7F\x10\0", 4));
-    return plain.substr(0, pixels) + tiny + plain.substr(pixels);
+    return test::DicomWithTinyElements(d, Count);
 }
 
 // Writes each file at its count ("-x1") and at four times its records or
@@ -143,7 +120,9 @@ TEST_F(CostlyFiles, DISABLED_WriteCostlyFiles) {
         b.append("\xFF\xC0\x00\x0B\x08\x00\x64\x00\xC8\x01\x01\x11\x00", 13);
         return b;
     });
-    both("foveon-zero-text", "x3f", [](int T) { return FoveonOfZeroText((size_t(4) << 20) * size_t(T)); });
+    both("foveon-zero-text", "x3f", [](int T) {
+        return test::rawsynth::FoveonOfText(std::string((size_t(4) << 20) * size_t(T), '\0'), 2304, 1531);
+    });
     both("dicom-tiny-elements", "dcm", [](int T) { return DicomOfTinyElements(3'200'000 * size_t(T)); });
     both("pgm-empty-comments", "pgm", [](int T) {
         std::string b = "P2\n";

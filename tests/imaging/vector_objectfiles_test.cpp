@@ -9,6 +9,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
+#include "imaging/proc/rododuzproc.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectobjectfiles.h"
 #include "platform/sys/stream.h"
@@ -483,6 +484,27 @@ TEST_F(IOObjectsTest, DrawingsDearerThanALoadAreRefusedWhileTheyDraw) {
         EXPECT_EQ(v->GetObjectsCount(), 1) << "the view's objects stay";
         EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 30);
     }
+}
+
+// A refusal that comes while the view's image is being sized to the objects
+// (the machine's measure may say so at any checkpoint) leaves the image and
+// the objects as they were.
+TEST_F(IOObjectsTest, ARefusalWhileTheImageIsSizedLeavesItAsItWas) {
+    const std::string file = Dir / "boxes.rdv";
+    test::WriteFile(file, RDV());
+    TRododUzVect* v = NewVect();
+    v->AddObjectRecord(RedBox(1, 1, 5, 5));
+    const std::string before = test::BitmapRGBA(*v->GetRDBitmap());
+    // The image has taken the objects' size: the meter says no there.
+    v->GetProc()->OnProgress = [v](TObject*, int) {
+        if (v->GetRDBitmap()->GetWidth() != 30) RDLoadRefuse("planted");
+    };
+    v->GetIO()->LoadFromFile(Wide(file));
+    v->GetProc()->OnProgress = nullptr;
+    EXPECT_TRUE(v->GetIO()->Aborting);
+    EXPECT_EQ(v->GetObjectsCount(), 1) << "the view's objects stay";
+    ASSERT_EQ(v->GetRDBitmap()->GetWidth(), 30);
+    EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*v->GetRDBitmap()), before));
 }
 
 // Records that deflate to almost nothing may hold far more memory than their

@@ -78,4 +78,14 @@ inline std::string BuildDicom(const DicomImage& D) {
     return (D.Preamble ? std::string(128, '\0') + "DICM" + meta : meta) + ds;
 }
 
+// D's file with Count tiny private elements of two bytes each before its pixel data.
+inline std::string DicomWithTinyElements(const DicomImage& D, size_t Count) {
+    const std::string plain = BuildDicom(D);
+    std::string tiny;
+    tiny.reserve(Count * 10);
+    for (size_t i = 0; i < Count; ++i) tiny += Element(0x0009, uint16_t(0x1000 + i % 0xF000), "US", US(uint16_t(i)));
+    const size_t pixels = plain.find(std::string("\xE0\x7F\x10\0", 4));
+    return plain.substr(0, pixels) + tiny + plain.substr(pixels);
+}
+
 } // namespace tess::test

@@ -120,6 +120,29 @@ Bytes SizedFile(size_t Size, bool Zero) {
     return b;
 }
 
+Bytes FoveonOfText(const std::string& Text, uint32_t StoredWidth, uint32_t StoredHeight, uint8_t High) {
+    Buffer b(false);
+    b.Text("FOVb", false);
+    b.PadTo(248);
+    b.U32(StoredWidth);
+    b.U32(StoredHeight);
+    b.PadTo(1024);
+    // The text block: 16-bit characters from o to the directory.
+    size_t camf = b.Size();
+    b.U32(0); // skipped
+    b.U32(0); // skipped
+    b.U32(1); // (1 + 3) x 8 = 32 bytes on from camf
+    b.PadTo(camf + 32);
+    b.Bytes.reserve(b.Size() + 2 * Text.size() + 16);
+    for (char c : Text) b.U16(uint16_t(High << 8 | uint8_t(c)));
+    size_t dir = b.Size();
+    b.U32(0x11111111);
+    b.U32(0x464D4143); // "CAMF"
+    b.U32(uint32_t(camf));
+    b.U32(uint32_t(dir));
+    return b.Bytes;
+}
+
 Bytes FillerJpeg(size_t Size, int Width, int Height) {
     Buffer b(true);
     b.U16(0xFFD8);

@@ -84,4 +84,8 @@ Bytes SinarOfSensor(uint32_t Width, uint32_t Height);
 // A file of Size bytes: pattern bytes, or zeros.
 Bytes SizedFile(size_t Size, bool Zero = true);
 
+// A Foveon container of StoredWidth x StoredHeight whose text block holds
+// Text, a 16-bit character for each byte (High its high byte).
+Bytes FoveonOfText(const std::string& Text, uint32_t StoredWidth, uint32_t StoredHeight, uint8_t High = 0);
+
 } // namespace tess::test::rawsynth
