@@ -90,9 +90,30 @@ std::string StopConverterQuestion(const std::string& Step) {
            "after it are skipped.";
 }
 
-std::string MissingTIFFConverterText(const std::string& Path) {
+namespace {
+
+// What stands at a converter's place that cannot be run; empty when nothing is there.
+std::string NotRunnableWhy(const std::string& Path) {
+    struct stat st {};
+    if (Path.empty() || ::stat(Path.c_str(), &st) != 0) return {};
+    return S_ISREG(st.st_mode) ? "is there but not executable" : "is there but is not a program file";
+}
+
+} // namespace
+
+std::string TIFFConverterProblemText(const std::string& Path) {
+    // A file that is there is not called missing: the remedy differs.
+    if (std::string why = NotRunnableWhy(Path); !why.empty())
+        return std::string("The TIFF converter cannot be run: the program \"") + kDcrawName + "\" at\n" + Path + "\n" +
+               why + ". Make it an executable file (or turn TIFF off) and start the conversion again.";
     return std::string("The TIFF converter is missing: the program \"") + kDcrawName + "\" is expected at\n" + Path +
            "\nas an executable file. Put the converter there (or turn TIFF off) and start the conversion again.";
+}
+
+std::string UnrunnableDNGConverterText(const std::string& Path) {
+    return "The DNG converter cannot be run: the program chosen in Setup,\n" + Path + "\n" + NotRunnableWhy(Path) +
+           ". Make it an executable file or choose another in Setup (or turn DNG off), and start the conversion "
+           "again.";
 }
 
 void TBatchRun::DNGCheckClick() {
@@ -152,7 +173,13 @@ void TBatchRun::Convert(const std::function<void()>& Steps) {
     }
     // Said before anything runs, rather than as a shell's status per file.
     if (Used().TIFFCheck && !TIFFConverterReady()) {
-        Error(MissingTIFFConverterText(TIFFConverterPath()));
+        Error(TIFFConverterProblemText(TIFFConverterPath()));
+        return;
+    }
+    // A DNG converter that has gone leaves DNG off; one that is there must run.
+    const std::string& dng = Used().DNGConverterPath;
+    if (Used().DNGCheck && FileExists(dng) && !IsRunnableProgram(dng)) {
+        Error(UnrunnableDNGConverterText(AbsolutePath(dng)));
         return;
     }
     ProcessingWindow.Visible = true;

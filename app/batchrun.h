@@ -64,8 +64,11 @@ inline constexpr const char* kAbortMessage = "After finishing the last sub-task 
 inline constexpr const char* kUnableToOpen = "Unable to open file";
 // Asked when the user wants out while a converter still runs after Abort.
 std::string StopConverterQuestion(const std::string& Step);
-// Names the missing TIFF converter and the place it is expected at.
-std::string MissingTIFFConverterText(const std::string& Path);
+// Names the place the TIFF converter is expected at, and whether it is missing
+// there or there but cannot be run.
+std::string TIFFConverterProblemText(const std::string& Path);
+// Names the DNG converter that is there but cannot be run.
+std::string UnrunnableDNGConverterText(const std::string& Path);
 
 class TBatchRun {
 public:

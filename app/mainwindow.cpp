@@ -12,6 +12,7 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/extplugins.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/view/layer.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/graphics.h"
@@ -110,6 +111,14 @@ void DrawViewFocus(TRododUzView* View) {
     kitoffice::DrawDottedFocusFrame(&c, {r.left, r.top, r.right - 1, r.bottom - 1}, clWhite);
     c.SetHandle(nullptr);
     ReleaseDC(h, dc);
+}
+
+// The view holds one file alone: the layers an earlier layers file left go
+// first, since a picture loads into the current layer and the others would
+// stay drawn around it.
+void ShowNothing(TRododUzView* View) {
+    View->LayersClear();
+    View->Clear();
 }
 
 } // namespace
@@ -586,7 +595,7 @@ void TForm1::ProcBtnClick(TObject*) {
 void TForm1::FileListBox1Change(TObject*) {
     progr1->SetPosition(0);
     if (FileListBox1->GetItemIndex() >= 0) return;
-    img1->Clear();
+    ShowNothing(img1);
     ShowViewLabel("", "");
     xy_Lbl->SetVisible(false);
 }
@@ -614,7 +623,8 @@ void TForm1::FitViewLabel() {
 
 void TForm1::FileListBox1Click(TObject*) {
     LoadRawPlugin();
-    img1->Blank();
+    // Blanked with the layers of an earlier file gone: the new one loads alone.
+    img1->LayersClear();
     progr2->SetPosition(0);
     progr2->SetVisible(true);
     std::string path = SelectedFile();
@@ -622,7 +632,8 @@ void TForm1::FileListBox1Click(TObject*) {
     {
         // A load that raises still gives back the cursor and hides the progress.
         TScopeGuard restore([this, &failure] {
-            TRDBitmap* b = img1->GetRDBitmap();
+            // A layers file is as large as its base layer, whichever layer is current.
+            TRDBitmap* b = img1->LayersCount() > 1 ? img1->Layers(0)->Bitmap : img1->GetRDBitmap();
             const TIOParamsVals& p = *img1->GetIO()->Params;
             // A preview decoded at a reduced scale still reports the picture's own size.
             const bool reduced = p.JPEG_SCALE_USED > 1 && p.ORIGINALWIDTH > 0 && p.ORIGINALHEIGHT > 0;
@@ -650,7 +661,7 @@ void TForm1::FileListBox1Click(TObject*) {
                 failure = UnreadableFile(path, e.what());
             }
             // Nothing of the last picture stays, nor a part of this one.
-            if (!failure.Caption.empty()) img1->Clear();
+            if (!failure.Caption.empty()) ShowNothing(img1);
         }
     }
 }

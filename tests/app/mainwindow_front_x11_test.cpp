@@ -5,25 +5,31 @@
 // still there, readable, after the run; 48 bit greys the Gamma group, and
 // TIFF off and on again lets the panel show through it while 48 bit stays.
 // Clicks on the options during a run do nothing: every file of the run gets
-// the options it started with.
+// the options it started with. After a layers file the screen shows each
+// clicked file alone: a picture of another size fitted whole, a refused file
+// and a folder without pictures only the background.
 
 #include "app/mainwindow.h"
 
 #include "app/processdetails.h"
 #include "app/processingwindow.h"
 #include "imaging/library/startup.h"
+#include "imaging/view/rododuzview.h"
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/edits.h"
 #include "platform/classlib/folderdialog.h"
 #include "platform/classlib/stdctrls.h"
 #include "tests/app/standins.h"
+#include "tests/app/viewfiles.h"
 #include "tests/platform/x11_fixture.h"
+#include "ui/controls/dirlistex.h"
 #include "ui/controls/filelistex.h"
 #include "ui/controls/kitdirectoryedit.h"
 #include "ui/controls/kitglassbutton.h"
 #include "ui/controls/kitgroupbox.h"
 #include "ui/controls/kitofficecheckbox.h"
 #include "ui/controls/kitofficeradiogroup.h"
+#include "ui/controls/kitprogressbar.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +314,146 @@ TEST_F(MainWindowFrontX11, ClicksOnTheOptionsDuringARunDoNothing) {
     EXPECT_TRUE(f.Options.TIFFCheck);
     EXPECT_FALSE(f.Options.md5Check);
     EXPECT_TRUE(f.quality_radio->GetEnabled()) << "the options take clicks again";
+}
+
+// The screen's picture of a control's client area, row by row.
+class TScreenShot {
+public:
+    explicit TScreenShot(TControl* C) : FW(C->GetClientWidth()), FH(C->GetClientHeight()) {
+        TPoint p = C->ClientToScreen({0, 0});
+        auto r = RunCommand("import -window root -crop " + std::to_string(FW) + "x" + std::to_string(FH) + "+" +
+                            std::to_string(p.x) + "+" + std::to_string(p.y) + " -depth 8 rgb:-");
+        if (r.ExitCode == 0 && r.Output.size() == size_t(FW) * FH * 3) FBytes = r.Output;
+    }
+    bool Valid() const { return !FBytes.empty(); }
+    // The colour at a client point; black outside.
+    TRGB At(int X, int Y) const {
+        if (!Valid() || X < 0 || Y < 0 || X >= FW || Y >= FH) return TRGB{0, 0, 0};
+        const char* p = FBytes.data() + (size_t(Y) * FW + X) * 3;
+        return TRGB{uint8_t(p[2]), uint8_t(p[1]), uint8_t(p[0])};
+    }
+
+private:
+    int FW, FH;
+    std::string FBytes;
+};
+
+TEST_F(MainWindowFrontX11, AfterALayersFileEachClickedFileIsShownAlone) {
+    test::WriteLayersFile(Raw + "/layers.lyr");
+    const TRGB blue{220, 60, 30}; // B, G, R
+    test::WriteSolidPicture(Raw + "/photo.png", 800, 600, blue);
+    WriteFile(Raw + "/damaged.png", std::string("\x89PNG\r\n\x1a\n", 8) + "cut short");
+    ASSERT_EQ(mkdir((Raw + "/no pictures").c_str(), 0700), 0);
+    Open();
+    TForm1& f = *Form1;
+    TRododUzView* v = f.img1;
+    // "Common Graphic Files" lists the layers file and the pictures.
+    f.FilterComboBox1->SetItemIndex(1);
+    f.FileListBox1->SetMask(f.FilterComboBox1->GetMask());
+    PumpUntil([] { return false; }, 100);
+
+    auto click = [&](TCustomListBox* List, const std::string& Name, bool Double) {
+        int i = List->GetItems()->IndexOf(Name);
+        ASSERT_GE(i, 0) << Name;
+        List->SetTopIndex(std::max(0, i - 1));
+        PumpUntil([] { return false; }, 50);
+        TRect r = List->ItemRect(i);
+        TPoint p = List->ClientToScreen({r.left + 30, (r.top + r.bottom) / 2});
+        RunPumping("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
+                   (Double ? " click --repeat 2 --delay 80 1" : " click 1"));
+        // Off the lists again, so that the next event is no hover.
+        RunPumping("xdotool mousemove --sync 0 0");
+    };
+    // The screen point of a point of the shown picture (fractions of its size W x H).
+    auto pictureAt = [&](int W, int H, double FX, double FY) {
+        return TPoint{v->GetOffsetX() + int(FX * W * v->GetZoomX() / 100),
+                      v->GetOffsetY() + int(FY * H * v->GetZoomY() / 100)};
+    };
+    const TRGB grey{128, 128, 128};
+    // Waits until every point shows its colour on the screen; the points that do not, as text.
+    auto shows = [&](const std::vector<std::pair<TPoint, TRGB>>& Points, int Tolerance) {
+        std::string wrong;
+        PumpUntil(
+            [&] {
+                TScreenShot shot(v);
+                wrong.clear();
+                for (const auto& [at, colour] : Points)
+                    if (!test::NearColour(shot.At(at.x, at.y), colour, Tolerance))
+                        wrong += test::ColourText(shot.At(at.x, at.y)) + " at " + std::to_string(at.x) + "," +
+                                 std::to_string(at.y) + " for " + test::ColourText(colour) + "; ";
+                return shot.Valid() && wrong.empty();
+            },
+            30000);
+        return wrong;
+    };
+    auto backgroundOnly = [&] {
+        std::vector<std::pair<TPoint, TRGB>> points;
+        for (double fy : {0.05, 0.3, 0.5, 0.7, 0.95})
+            for (double fx : {0.05, 0.3, 0.5, 0.7, 0.95})
+                points.push_back({{int(fx * v->GetClientWidth()), int(fy * v->GetClientHeight())}, grey});
+        return points;
+    };
+    auto loaded = [&](const std::string& Name) {
+        return PumpUntil(
+            [&] {
+                int i = f.FileListBox1->GetItemIndex();
+                return i >= 0 && f.FileListBox1->GetItems()->Get(i) == Name && !f.progr2->GetVisible() &&
+                       !f.xy_Lbl->GetCaption().empty();
+            },
+            30000);
+    };
+    auto layersFile = [&] {
+        click(f.FileListBox1, "layers.lyr", false);
+        ASSERT_TRUE(loaded("layers.lyr"));
+        EXPECT_EQ(f.xy_Lbl->GetCaption(), "3000 x 2000 pixels");
+        EXPECT_EQ(shows({{pictureAt(3000, 2000, 0.5, 0.25), test::LayersGradientAt(1500, 500)},
+                         {pictureAt(3000, 2000, 0.1, 0.9), test::LayersGradientAt(300, 1800)},
+                         {pictureAt(3000, 2000, 0.76, 0.7), test::kLayerGreen}},
+                        12),
+                  "");
+    };
+    const struct {
+        const char* Step;
+        std::function<void()> Run;
+    } steps[] = {
+        {"the layers file", layersFile},
+        {"a picture of another size",
+         [&] {
+             click(f.FileListBox1, "photo.png", false);
+             ASSERT_TRUE(loaded("photo.png"));
+             EXPECT_EQ(f.xy_Lbl->GetCaption(), "800 x 600 pixels");
+             std::vector<std::pair<TPoint, TRGB>> points;
+             for (double fx : {0.03, 0.5, 0.97})
+                 for (double fy : {0.03, 0.5, 0.97}) points.push_back({pictureAt(800, 600, fx, fy), blue});
+             // Beside the fitted picture, where the view is wider or higher, only the background.
+             const TPoint end = pictureAt(800, 600, 1, 1);
+             if (end.x + 4 < v->GetClientWidth()) points.push_back({{end.x + 3, end.y / 2}, grey});
+             if (end.y + 4 < v->GetClientHeight()) points.push_back({{end.x / 2, end.y + 3}, grey});
+             EXPECT_EQ(shows(points, 12), "");
+         }},
+        {"the layers file again", layersFile},
+        {"a refused file",
+         [&] {
+             click(f.FileListBox1, "damaged.png", false);
+             ASSERT_TRUE(loaded("damaged.png"));
+             EXPECT_EQ(f.xy_Lbl->GetCaption().rfind("Cannot read: ", 0), 0u) << f.xy_Lbl->GetCaption();
+             EXPECT_EQ(shows(backgroundOnly(), 12), "");
+         }},
+        {"the layers file once more", layersFile},
+        {"a folder without pictures",
+         [&] {
+             click(f.dirtree1, "no pictures", true);
+             ASSERT_TRUE(PumpUntil([&] { return f.FileListBox1->GetDirectory() == Raw + "/no pictures"; }, 10000));
+             EXPECT_EQ(f.FileListBox1->GetCount(), 0);
+             EXPECT_FALSE(f.xy_Lbl->GetVisible());
+             EXPECT_EQ(shows(backgroundOnly(), 12), "");
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Step);
+        step.Run();
+        if (HasFatalFailure()) return;
+    }
 }
 
 } // namespace

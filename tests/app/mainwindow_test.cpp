@@ -35,6 +35,7 @@
 #include "platform/window/windowtest.h"
 #include "tests/app/standins.h"
 #include "tests/app/testdesktop.h"
+#include "tests/app/viewfiles.h"
 #include "tests/support/testsupport.h"
 #include "ui/controls/dirlistex.h"
 #include "ui/controls/drivecomboex.h"
@@ -1117,6 +1118,100 @@ TEST_F(MainWindowTest, AFileThatCannotBeShownSaysSoAndAFolderWithoutRawFilesShow
     EXPECT_EQ(f.xy_Lbl->GetCaption(), "");
 }
 
+// After a layers file of another size, each file is shown alone: a picture
+// fills the view fitted, with nothing of the layers around it; a refused file
+// and a folder without pictures show the background and nothing else.
+TEST_F(MainWindowTest, AfterALayersFileEachFileIsShownAlone) {
+    WriteSettings();
+    Start();
+    TForm1& f = *Form1;
+    test::WriteLayersFile(Raw + "/layers.lyr");
+    const TRGB blue{220, 60, 30}; // B, G, R
+    test::WriteSolidPicture(Raw + "/photo.png", 800, 600, blue);
+    WriteFile(Raw + "/damaged.png", std::string("\x89PNG\r\n\x1a\n", 8) + "cut short");
+    ASSERT_EQ(mkdir((Root / "no pictures").c_str(), 0700), 0);
+    WriteFile(Root / "no pictures/notes.txt", "no picture here");
+    f.FileListBox1->SetMask("*.png;*.lyr");
+    Pump();
+
+    TRododUzView* v = f.img1;
+    const TRGB grey{128, 128, 128};
+    // What the view paints at a point of the picture it shows (fractions of its size).
+    auto shownAt = [&](double FX, double FY) {
+        v->Update();
+        v->PaintBuffer(TRect{0, 0, v->GetViewWidth(), v->GetViewHeight()});
+        const int w = v->LayersCount() > 1 ? v->Layers(0)->Bitmap->GetWidth() : v->GetRDBitmap()->GetWidth();
+        const int h = v->LayersCount() > 1 ? v->Layers(0)->Bitmap->GetHeight() : v->GetRDBitmap()->GetHeight();
+        return v->GetBackBuffer()->GetPixel24(v->GetOffsetX() + int(FX * w * v->GetZoomX() / 100),
+                                              v->GetOffsetY() + int(FY * h * v->GetZoomY() / 100));
+    };
+    // Every point of the view's client area shows the background.
+    auto allBackground = [&] {
+        v->Update();
+        v->PaintBuffer(TRect{0, 0, v->GetViewWidth(), v->GetViewHeight()});
+        for (double fy : {0.05, 0.3, 0.5, 0.7, 0.95})
+            for (double fx : {0.05, 0.3, 0.5, 0.7, 0.95}) {
+                TRGB c = v->GetBackBuffer()->GetPixel24(int(fx * v->GetViewWidth()), int(fy * v->GetViewHeight()));
+                if (!test::NearColour(c, grey, 0)) return test::ColourText(c) + " at " + std::to_string(fx) + "," + std::to_string(fy);
+            }
+        return std::string();
+    };
+    auto expectLayers = [&] {
+        ASSERT_EQ(f.xy_Lbl->GetCaption(), "3000 x 2000 pixels");
+        EXPECT_EQ(v->LayersCount(), 2);
+        EXPECT_TRUE(test::NearColour(shownAt(0.5, 0.25), test::LayersGradientAt(1500, 500), 10))
+            << test::ColourText(shownAt(0.5, 0.25));
+        EXPECT_TRUE(test::NearColour(shownAt(0.76, 0.7), test::kLayerGreen, 6)) << test::ColourText(shownAt(0.76, 0.7));
+    };
+    const struct {
+        const char* Step;
+        std::function<void()> Act;
+        std::function<void()> Expect;
+    } steps[] = {
+        {"the layers file", [&] { SelectFile("layers.lyr"); }, expectLayers},
+        {"a picture of another size", [&] { SelectFile("photo.png"); },
+         [&] {
+             EXPECT_EQ(f.xy_Lbl->GetCaption(), "800 x 600 pixels");
+             EXPECT_EQ(v->LayersCount(), 1);
+             EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 800);
+             // Fitted whole: the view is as wide or as high as the picture shows.
+             EXPECT_TRUE(std::abs(int(800 * v->GetZoomX() / 100) - v->GetViewWidth()) <= 1 ||
+                         std::abs(int(600 * v->GetZoomY() / 100) - v->GetViewHeight()) <= 1);
+             for (double fx : {0.02, 0.5, 0.98})
+                 for (double fy : {0.02, 0.5, 0.98})
+                     EXPECT_TRUE(test::NearColour(shownAt(fx, fy), blue, 6))
+                         << test::ColourText(shownAt(fx, fy)) << " at " << fx << "," << fy;
+         }},
+        {"the layers file again", [&] { SelectFile("layers.lyr"); }, expectLayers},
+        {"a refused file", [&] { SelectFile("damaged.png"); },
+         [&] {
+             EXPECT_EQ(f.xy_Lbl->GetCaption().rfind("Cannot read: ", 0), 0u) << f.xy_Lbl->GetCaption();
+             EXPECT_EQ(v->LayersCount(), 1);
+             EXPECT_TRUE(v->IsEmpty());
+             EXPECT_EQ(allBackground(), "");
+         }},
+        {"the layers file once more", [&] { SelectFile("layers.lyr"); }, expectLayers},
+        {"a folder without pictures",
+         [&] {
+             f.FileListBox1->SetDirectory(Root / "no pictures");
+             Pump();
+         },
+         [&] {
+             EXPECT_EQ(f.FileListBox1->GetItems()->GetCount(), 0);
+             EXPECT_FALSE(f.xy_Lbl->GetVisible());
+             EXPECT_EQ(f.xy_Lbl->GetCaption(), "");
+             EXPECT_EQ(v->LayersCount(), 1);
+             EXPECT_TRUE(v->IsEmpty());
+             EXPECT_EQ(allBackground(), "");
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Step);
+        step.Act();
+        step.Expect();
+    }
+}
+
 // A file the image library refuses is told by what is wrong with it, whole at
 // the window's first size, with the library's own words in the hint.
 TEST_F(MainWindowTest, ARefusedFileIsToldWholeInPlainWords) {
@@ -1407,21 +1502,26 @@ TEST_F(MainWindowTest, AMissingTIFFConverterIsNamedBeforeAnythingRuns) {
     TForm1& f = *Form1;
     SelectFile("a.cr2");
     const std::string dcraw = App + "/dcraw";
+    // Missing and there-but-not-runnable are told apart: the remedies differ.
     const struct {
         const char* Name;
         std::function<void()> Break;
+        const char* Says;
+        const char* Not;
     } rows[] = {
-        {"missing", [&] { unlink(dcraw.c_str()); }},
+        {"missing", [&] { unlink(dcraw.c_str()); }, "The TIFF converter is missing", "cannot be run"},
         {"not executable",
          [&] {
              WriteFile(dcraw, "#!/bin/sh\n");
              chmod(dcraw.c_str(), 0644);
-         }},
+         },
+         "is there but not executable", "missing"},
         {"a folder",
          [&] {
              unlink(dcraw.c_str());
              mkdir(dcraw.c_str(), 0700);
-         }},
+         },
+         "is there but is not a program file", "missing"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -1431,6 +1531,8 @@ TEST_F(MainWindowTest, AMissingTIFFConverterIsNamedBeforeAnythingRuns) {
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].Type, TMsgDlgType::mtError);
         EXPECT_NE(Boxes[0].Text.find("TIFF converter"), std::string::npos) << Boxes[0].Text;
+        EXPECT_NE(Boxes[0].Text.find(row.Says), std::string::npos) << Boxes[0].Text;
+        EXPECT_EQ(Boxes[0].Text.find(row.Not), std::string::npos) << Boxes[0].Text;
         EXPECT_NE(Boxes[0].Text.find("\"dcraw\""), std::string::npos) << Boxes[0].Text;
         EXPECT_NE(Boxes[0].Text.find(dcraw), std::string::npos) << "where it is expected: " << Boxes[0].Text;
         EXPECT_TRUE(ReadCalls(Conv + "/calls.log").empty()) << "nothing ran, the DNG step neither";
@@ -1443,6 +1545,20 @@ TEST_F(MainWindowTest, AMissingTIFFConverterIsNamedBeforeAnythingRuns) {
     Click(f.OneBtn);
     EXPECT_TRUE(Boxes.empty());
     EXPECT_EQ(ReadCalls(Conv + "/calls.log").size(), 1u);
+
+    // A DNG converter that is there but cannot be run is named so, before anything runs.
+    chmod(Converter.c_str(), 0644);
+    Reactivate();
+    ASSERT_TRUE(f.DNGCheck->GetChecked()) << "a converter that is there keeps DNG on";
+    Boxes.clear();
+    Click(f.OneBtn);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Type, TMsgDlgType::mtError);
+    EXPECT_NE(Boxes[0].Text.find("The DNG converter cannot be run"), std::string::npos) << Boxes[0].Text;
+    EXPECT_NE(Boxes[0].Text.find(Converter + "\nis there but not executable"), std::string::npos) << Boxes[0].Text;
+    EXPECT_EQ(Boxes[0].Text.find("missing"), std::string::npos) << Boxes[0].Text;
+    EXPECT_EQ(ReadCalls(Conv + "/calls.log").size(), 1u) << "nothing ran";
+    EXPECT_FALSE(f.Run().IsRunning());
 }
 
 TEST_F(MainWindowTest, ProcessingDetailsShowTheConvertersOutputInTheProgramsOwnWindowAndKeepIt) {
