@@ -1152,7 +1152,8 @@ TEST_F(MainWindowTest, AfterALayersFileEachFileIsShownAlone) {
         for (double fy : {0.05, 0.3, 0.5, 0.7, 0.95})
             for (double fx : {0.05, 0.3, 0.5, 0.7, 0.95}) {
                 TRGB c = v->GetBackBuffer()->GetPixel24(int(fx * v->GetViewWidth()), int(fy * v->GetViewHeight()));
-                if (!test::NearColour(c, grey, 0)) return test::ColourText(c) + " at " + std::to_string(fx) + "," + std::to_string(fy);
+                if (!test::NearColour(c, grey, 0))
+                    return test::ColourText(c) + " at " + std::to_string(fx) + "," + std::to_string(fy);
             }
         return std::string();
     };
