@@ -350,13 +350,12 @@ TEST_F(MainWindowFrontX11, AfterALayersFileEachClickedFileIsShownAlone) {
     // "Common Graphic Files" lists the layers file and the pictures.
     f.FilterComboBox1->SetItemIndex(1);
     f.FileListBox1->SetMask(f.FilterComboBox1->GetMask());
-    PumpUntil([] { return false; }, 100);
+    ASSERT_EQ(f.FileListBox1->GetCount(), 3);
 
     auto click = [&](TCustomListBox* List, const std::string& Name, bool Double) {
         int i = List->GetItems()->IndexOf(Name);
         ASSERT_GE(i, 0) << Name;
         List->SetTopIndex(std::max(0, i - 1));
-        PumpUntil([] { return false; }, 50);
         TRect r = List->ItemRect(i);
         TPoint p = List->ClientToScreen({r.left + 30, (r.top + r.bottom) / 2});
         RunPumping("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
