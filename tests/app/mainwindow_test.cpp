@@ -4,7 +4,8 @@
 // during a run, and the faults around them: the converter question once per
 // start, the stored brightness put back at each activation, a vanished RAW
 // folder, a working folder that cannot be made, a load that fails, and raw.ini
-// that cannot be written at close. The option groups' looks under the bit
+// that cannot be written at close. After a layers file each file is shown
+// alone. The option groups' looks under the bit
 // depth and TIFF rules, and the update component's stored values. The
 // keyboard: Tab walks the layout and shows each focus without changing an
 // option; the arrows and Space do change them.
