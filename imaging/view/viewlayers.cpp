@@ -239,7 +239,9 @@ bool TurnsPaid(const std::vector<std::unique_ptr<TRDLayer>>& Layers) {
 void TRododUzView::LayersDrawTo(TRDBitmap* Bitmap) {
     FLayersMergeFailReason = "";
     // Where the layers lie, and so the merge's work, may be a file's say: the
-    // merge is a load of its own, or part of the one under way.
+    // merge is a load of its own, or part of the one under way, which has
+    // paid for the layers and the merged picture already.
+    const bool alone = RDLoadWorkBudget() == 0;
     TRDLoadScope merge;
     TRDLayer* l0 = FLayers[0].get();
     // Counted wide: positions and sizes read from a file may be anything.
@@ -260,11 +262,13 @@ void TRododUzView::LayersDrawTo(TRDBitmap* Bitmap) {
     // A picture past the limit is never begun: no rows, no temporary file.
     if (w64 > INT32_MAX || h64 > INT32_MAX || !RDImageSizeAllowedAlone(w64, h64))
         return refuse("layers reach beyond the largest image");
-    // The merge may spend what its pictures pay for: the layers' images and the merged one.
-    int64_t pixels = w64 * h64;
-    for (auto& l : FLayers)
-        if (l->Bitmap) pixels += int64_t(l->Bitmap->GetWidth()) * l->Bitmap->GetHeight();
-    RDLoadDeliver(pixels);
+    // A merge of its own may spend what its pictures pay for: the layers' images and the merged one.
+    if (alone) {
+        int64_t pixels = w64 * h64;
+        for (auto& l : FLayers)
+            if (l->Bitmap) pixels += int64_t(l->Bitmap->GetWidth()) * l->Bitmap->GetHeight();
+        RDLoadDeliver(pixels);
+    }
     const double bg = double(ColorToRGB(Background));
     if (Bitmap->GetPixelFormat() != rd24RGB || Bitmap->IsEmpty()) {
         if (!Bitmap->Allocate(1, 1, rd24RGB)) return refuse("no memory for the merged picture");
