@@ -7,9 +7,9 @@
 #include "platform/classlib/forms.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
+#include "platform/sys/sysutils.h"
 #include "tests/imaging/viewfixture.h"
 #include "tests/platform/classlib_fixture.h"
-#include "platform/sys/sysutils.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
