@@ -8,7 +8,10 @@
 // memory held in huge pages to FILE; --view loads through the component of a
 // vector view (objects files then go into the view, not into the image); --meter prints the load meter's work, its
 // budget, its refusal, if any, and the work of each kind on standard error. A movie (".avi") loads frame N, by default
-// its last, the one that costs the most. Exit status 0 when the picture loaded, 1 when it did not.
+// its last, the one that costs the most. --objects loads an objects or layers file by its type
+// (LoadObjectsFromFile, no detection); --merge, with --view, then merges the view's layers
+// (LayersMergeAll) and --psd FILE saves them as a PSD file, each a failure when refused.
+// Exit status 0 when the picture loaded, 1 when it did not.
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
@@ -28,11 +31,15 @@ int main(int argc, char** argv) {
     using namespace tess;
     std::string peak, picture;
     int32_t index = -1;
-    bool meter = false, view = false;
+    bool meter = false, view = false, objects = false, merge = false;
+    std::string psd;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--peak" && i + 1 < argc) peak = argv[++i];
         else if (std::string(argv[i]) == "--meter") meter = true;
         else if (std::string(argv[i]) == "--view") view = true;
+        else if (std::string(argv[i]) == "--objects") objects = true;
+        else if (std::string(argv[i]) == "--merge") merge = true;
+        else if (std::string(argv[i]) == "--psd" && i + 1 < argc) psd = argv[++i];
         else if (std::string(argv[i]) == "--index" && i + 1 < argc) index = int32_t(std::stol(argv[++i]));
         else picture = argv[i];
     }
@@ -60,10 +67,24 @@ int main(int argc, char** argv) {
         TRododUzIO& io = vect ? *vect->GetIO() : *own;
         const bool movie = picture.size() > 4 && LowerCase(picture.substr(picture.size() - 4)) == ".avi";
         if (index >= 0) io.Params->SetImageIndex(index);
-        if (!movie) io.LoadFromFile(UTF8Decode(picture));
+        const std::string ext = LowerCase(picture.substr(picture.find_last_of('.') + 1));
+        if (objects) io.LoadObjectsFromFile(UTF8Decode(picture), ext == "rdv" ? 25 : ext == "lyr" ? 26 : 27);
+        else if (!movie) io.LoadFromFile(UTF8Decode(picture));
         else if (const int32_t frames = io.OpenAVIFile(UTF8Decode(picture)); frames > 0)
             io.LoadFromAVI(index >= 0 ? index : frames - 1);
         loaded = !io.Aborting && !io.GetRDBitmap()->IsEmpty();
+        if (loaded && vect && merge) {
+            vect->LayersMergeAll();
+            if (*vect->GetLayersMergeFailReason()) {
+                std::fprintf(stderr, "merge refused: %s\n", vect->GetLayersMergeFailReason());
+                loaded = false;
+            }
+        }
+        if (loaded && !psd.empty()) {
+            io.SaveToFile(UTF8Decode(psd));
+            if (io.Aborting) std::fprintf(stderr, "save refused: %s\n", io.GetLoadFailReason().c_str());
+            loaded = !io.Aborting;
+        }
         // An objects or layers file keeps its reason apart.
         const std::string& reason = io.GetLoadFailReason().empty() ? io.GetObjectsFailReason() : io.GetLoadFailReason();
         if (meter)

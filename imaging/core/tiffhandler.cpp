@@ -1,6 +1,7 @@
 #include "imaging/core/tiffhandler.h"
 
 #include "imaging/core/flips.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/quarterturns.h"
 #include "imaging/core/readahead.h"
 #include "imaging/core/rotate.h"
@@ -407,7 +408,10 @@ bool TRDTIFFHandler::ReadFile(const std::string& FileName) {
     return ReadStream(&F);
 }
 
-bool TRDTIFFHandler::ReadStream(TStream* Source) {
+// The structure a file declares is read within a load's bounds; the meter's
+// refusal is a structure not read.
+bool TRDTIFFHandler::ReadStream(TStream* Source) try {
+    TRDLoadScope load;
     FreeAll();
     // The structure is read a field and a value at a time: ahead through a
     // buffered stream, at the source's own positions; the source is left
@@ -435,8 +439,11 @@ bool TRDTIFFHandler::ReadStream(TStream* Source) {
         if (Next == 0 || Next == Offset || int64_t(Next) >= Reader.Size() || !Reader.Visit(Next)) break;
         Offset = Next;
     }
+    if (RDLoadRefused()) return false;
     freeOnThrow.Dismiss();
     return true;
+} catch (const ERDLoadRefused&) {
+    return false;
 }
 
 int TRDTIFFHandler::FindTag(int IFDIndex, uint16_t Tag) const {

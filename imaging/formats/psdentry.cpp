@@ -154,6 +154,9 @@ void WritePSDFromView(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, T
         if (!image) return RDReaderFail(Progress, "the view keeps no image");
         return WritePSD(Stream, image, Params, Progress);
     }
+    TRDBitmap merged;
+    // Layers a file placed far apart make no picture past the limit.
+    if (const char* why = ""; !view->IOLayersDrawTo(&merged, why)) return RDReaderFail(Progress, why);
     std::vector<TRDPSDLayer> layers;
     for (int i = 0; i < view->IOLayersCount(); ++i) {
         const TRDIOLayer from = view->IOLayerGet(i);
@@ -170,8 +173,6 @@ void WritePSDFromView(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, T
         to.UseResampleFilter = from.UseResampleFilter;
         to.ResampleFilter = from.ResampleFilter;
     }
-    TRDBitmap merged;
-    view->IOLayersDrawTo(&merged);
     if (!layers[0].Bitmap->IsEmpty() && merged.GetPixelFormat() != layers[0].Bitmap->GetPixelFormat())
         merged.SetPixelFormat(layers[0].Bitmap->GetPixelFormat());
     RDWritePSDStream(Stream, Params, Progress, &merged, layers);

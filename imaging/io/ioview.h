@@ -52,10 +52,11 @@ public:
     virtual bool IOLayerMakeBase(int Index, int32_t Width, int32_t Height) = 0;
     virtual void IOLayerAssign(int Index, const TRDIOLayer& Layer) = 0;
     // For a layered save: the layers in order, each with its bitmap lent, and
-    // all of them merged at their own size into Bitmap (rd24RGB).
+    // all of them merged at their own size into Bitmap (rd24RGB). False, with
+    // a reason that outlives the call, when the merge is refused.
     virtual int IOLayersCount() = 0;
     virtual TRDIOLayer IOLayerGet(int Index) = 0;
-    virtual void IOLayersDrawTo(TRDBitmap* Bitmap) = 0;
+    virtual bool IOLayersDrawTo(TRDBitmap* Bitmap, const char*& Reason) = 0;
 
 protected:
     ~TRDIOLayers() = default;

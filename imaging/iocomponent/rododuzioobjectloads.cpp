@@ -2,6 +2,7 @@
 // unit installs.
 #include "imaging/iocomponent/rododuzio.h"
 
+#include "imaging/core/loadmeter.h"
 #include "platform/sys/sysutils.h"
 
 namespace tess {
@@ -9,6 +10,8 @@ namespace tess {
 TRDIOObjectsLoader RDIOObjectsLoader;
 
 void TRododUzIO::LoadObjectsFromFile(const std::wstring& FileName, int32_t FileType) {
+    // What the file says is drawn within the load, with or without a view.
+    TRDLoadScope whole;
     FObjectsFailReason.clear();
     Params->FILETYPE = FileType;
     bool throughImage = false;
@@ -25,6 +28,7 @@ void TRododUzIO::LoadObjectsFromFile(const std::wstring& FileName, int32_t FileT
 }
 
 void TRododUzIO::LoadObjectsFromStream(TStream* Stream, int32_t FileType) {
+    TRDLoadScope whole;
     FObjectsFailReason.clear();
     Params->FILETYPE = FileType;
     bool ok = false;

@@ -10,6 +10,7 @@
 namespace tess {
 
 void TRododUzIO::ReadParamsFromFile(const std::wstring& FileName) {
+    TRDLoadScope whole; // the detection reads the file as the read does
     try {
         ReadParamsFromFileFormat(FileName, RDDetectFileFormat(FileName, true));
     } catch (...) {
@@ -20,6 +21,7 @@ void TRododUzIO::ReadParamsFromFile(const std::wstring& FileName) {
 }
 
 void TRododUzIO::ReadParamsFromStream(TStream* Stream) {
+    TRDLoadScope whole;
     try {
         ReadParamsFromStreamFormat(Stream, RDDetectStreamFormat(Stream));
     } catch (...) {

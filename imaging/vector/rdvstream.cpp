@@ -9,6 +9,7 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/vector/clipboardopen.h"
+#include "imaging/vector/vectobjectfiles.h"
 #include "imaging/vector/vectpaint.h"
 #include "imaging/vector/vectstream.h"
 #include "platform/kernel/memory.h"
@@ -327,7 +328,20 @@ bool TRododUzVect::Accepted(TRDVectStore& Store, double Scale, int64_t PictureBy
     return !Checks.Prepare || Checks.Prepare(FLoadFailReason);
 }
 
-bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) { return LoadFromStreamRDV(Stream, TRDVectLoadChecks{}); }
+namespace {
+
+// Objects a view keeps are drawn at every paint: a load that names no judge
+// of its own has their drawing judged once by its meter, on a picture of the
+// view's image, before they are kept.
+TRododUzVect::TRDVectLoadChecks DrawingJudged(TRododUzVect* View) {
+    TRododUzVect::TRDVectLoadChecks checks;
+    checks.Judge = [View](std::string& Why) { return RDVectDrawingAllowed(View, Why); };
+    return checks;
+}
+
+} // namespace
+
+bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) { return LoadFromStreamRDV(Stream, DrawingJudged(this)); }
 
 bool TRododUzVect::LoadFromStreamRDV(TStream* Stream, const TRDVectLoadChecks& Checks) {
     FLoadFailReason.clear();
@@ -345,7 +359,7 @@ bool TRododUzVect::LoadFromStreamRDV(TStream* Stream, const TRDVectLoadChecks& C
 }
 
 bool TRododUzVect::LoadFromFileRDV(const std::string& FileName) {
-    return LoadFromFileRDV(FileName, TRDVectLoadChecks{});
+    return LoadFromFileRDV(FileName, DrawingJudged(this));
 }
 
 bool TRododUzVect::LoadFromFileRDV(const std::string& FileName, const TRDVectLoadChecks& Checks) {

@@ -407,10 +407,17 @@ bool Caught(std::string& Reason, TLoad&& Load) {
 
 bool RDLoadObjectsFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName, int32_t FileType,
                            bool& ThroughImage, std::string& Reason) {
+    // Reading the file and drawing what it says, into a view or the image, are one load.
+    TRDLoadScope whole;
     return Caught(Reason, [&] { return LoadFromFile(View, Image, FileName, FileType, ThroughImage, Reason); });
 }
 
+bool RDVectDrawingAllowed(TRododUzVect* View, std::string& Reason) {
+    return DrawingAllowed(View, View->GetRDBitmap(), View->GetObjAntialias(), Reason);
+}
+
 bool RDLoadObjectsFromStream(TRDIOView* View, TStream* Stream, int32_t FileType, std::string& Reason) {
+    TRDLoadScope whole;
     const int64_t start = Stream->GetPosition();
     const bool ok = Caught(Reason, [&] { return LoadFromStream(View, Stream, FileType, Reason); });
     if (!ok) Stream->SetPosition(start);

@@ -12,6 +12,7 @@ namespace tess {
 class TStream;
 class TRDBitmap;
 class TRDIOView;
+class TRododUzVect;
 
 // An Int32 offset within the stream, a layers stream after it and an RDV
 // stream at the offset; the position is restored.
@@ -27,5 +28,8 @@ bool RDLoadObjectsFromFile(TRDIOView* View, TRDBitmap* Image, const std::string&
                            bool& ThroughImage, std::string& Reason);
 // Only into a view that can hold them; without one nothing is read.
 bool RDLoadObjectsFromStream(TRDIOView* View, TStream* Stream, int32_t FileType, std::string& Reason);
+// Whether View's objects draw on a picture of its image within the load's
+// meter (the picture is dropped); true outside a load. False with the reason.
+bool RDVectDrawingAllowed(TRododUzVect* View, std::string& Reason);
 
 } // namespace tess

@@ -341,7 +341,11 @@ public:
     void IOLayerAssign(int Index, const TRDIOLayer& Layer) override;
     int IOLayersCount() override { return LayersCount(); }
     TRDIOLayer IOLayerGet(int Index) override;
-    void IOLayersDrawTo(TRDBitmap* Bitmap) override { LayersDrawTo(Bitmap); }
+    bool IOLayersDrawTo(TRDBitmap* Bitmap, const char*& Reason) override {
+        LayersDrawTo(Bitmap);
+        Reason = FLayersMergeFailReason;
+        return !*Reason;
+    }
 
     // ---- navigator (viewnavigator.cpp): View shows this view's image whole,
     // its frame marking what this view shows. Options: 1 its wheel zooms this
@@ -388,6 +392,9 @@ public:
     int64_t GetLayersDataPixels() const { return FLayersDataPixels; }
     // Why the last layers stream failed to load; empty after a success.
     const std::string& GetLayersLoadFailReason() const { return FLayersLoadFailReason; }
+    // Why the last LayersDrawTo or LayersMergeAll drew nothing and left the
+    // layers as they were; empty when it merged them.
+    const char* GetLayersMergeFailReason() const { return FLayersMergeFailReason; }
     bool LayersSameSize = false;
     bool LayersShowAllBoxes = false;
     bool LayersSkipUnselectable = true;
@@ -597,6 +604,7 @@ private:
     int FLayersCurrent = 0;
     int64_t FLayersDataPixels = 0;
     std::string FLayersLoadFailReason;
+    const char* FLayersMergeFailReason = "";
     // The current image goes back to its layer; no layer is current until Activate.
     void ParkCurrentImage();
     void ActivateLayer(int Index);

@@ -237,6 +237,12 @@ bool TurnsPaid(const std::vector<std::unique_ptr<TRDLayer>>& Layers) {
 } // namespace
 
 void TRododUzView::LayersDrawTo(TRDBitmap* Bitmap) {
+    FLayersMergeFailReason = "";
+    // Where the layers lie, and so the merge's work, may be a file's say: the
+    // merge is a load of its own, or part of the one under way, which has
+    // paid for the layers and the merged picture already.
+    const bool alone = RDLoadWorkBudget() == 0;
+    TRDLoadScope merge;
     TRDLayer* l0 = FLayers[0].get();
     // Counted wide: positions and sizes read from a file may be anything.
     int64_t right = int64_t(l0->PosX) + l0->GetWidth(), bottom = int64_t(l0->PosY) + l0->GetHeight();
@@ -248,15 +254,30 @@ void TRododUzView::LayersDrawTo(TRDBitmap* Bitmap) {
         offX = std::max(offX, -int64_t(l->PosX));
         offY = std::max(offY, -int64_t(l->PosY));
     }
-    if (right + offX > INT32_MAX || bottom + offY > INT32_MAX) return;
+    const int64_t w64 = std::max<int64_t>(right + offX, 1), h64 = std::max<int64_t>(bottom + offY, 1);
+    auto refuse = [this](const char* Why) {
+        FLayersMergeFailReason = RDLoadRefused() ? RDLoadRefusal() : Why;
+        RDLoadRefuse(FLayersMergeFailReason);
+    };
+    // A picture past the limit is never begun: no rows, no temporary file.
+    if (w64 > INT32_MAX || h64 > INT32_MAX || !RDImageSizeAllowedAlone(w64, h64))
+        return refuse("layers reach beyond the largest image");
+    // A merge of its own may spend what its pictures pay for: the layers' images and the merged one.
+    if (alone) {
+        int64_t pixels = w64 * h64;
+        for (auto& l : FLayers)
+            if (l->Bitmap) pixels += int64_t(l->Bitmap->GetWidth()) * l->Bitmap->GetHeight();
+        RDLoadDeliver(pixels);
+    }
     const double bg = double(ColorToRGB(Background));
     if (Bitmap->GetPixelFormat() != rd24RGB || Bitmap->IsEmpty()) {
-        if (!Bitmap->Allocate(1, 1, rd24RGB)) return;
+        if (!Bitmap->Allocate(1, 1, rd24RGB)) return refuse("no memory for the merged picture");
         Bitmap->Fill(bg);
     }
-    const int w = int(std::max<int64_t>(right + offX, 1)), h = int(std::max<int64_t>(bottom + offY, 1));
+    const int w = int(w64), h = int(h64);
     if (Bitmap->GetWidth() != w || Bitmap->GetHeight() != h) Bitmap->Resize(w, h, bg, 255, 0, 0);
-    if (Bitmap->GetWidth() != w || Bitmap->GetHeight() != h || !TurnsPaid(FLayers)) return;
+    if (Bitmap->GetWidth() != w || Bitmap->GetHeight() != h) return refuse("no memory for the merged picture");
+    if (!TurnsPaid(FLayers)) return refuse("the layers' turns cost more than their pictures pay for");
     // The view renders the picture as it shows it at 100 %, with layer 0 at
     // (offX, offY); then its layout, and where each layer was last drawn, are
     // put back as they were, so nothing needs laying out again.
@@ -299,12 +320,15 @@ void TRododUzView::LayersDrawTo(TRDBitmap* Bitmap) {
     FFilterDelay = 0;
     // The view's own layers only: a vector view's objects are not its layers.
     TRododUzView::PaintTo(Bitmap, nullptr, false, false);
+    if (RDLoadRefused()) FLayersMergeFailReason = RDLoadRefusal();
 }
 
 void TRododUzView::LayersMergeAll() {
     TRDBitmap flat(std::max(FImage->GetWidth(), 1), std::max(FImage->GetHeight(), 1), rd24RGB);
     flat.Fill(double(ColorToRGB(Background)));
     LayersDrawTo(&flat);
+    // A merge refused leaves the layers as they were.
+    if (*FLayersMergeFailReason) return;
     LayersClear();
     FImage->Assign(&flat);
     Update();

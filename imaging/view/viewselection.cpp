@@ -3,6 +3,7 @@
 #include "imaging/view/rododuzview.h"
 
 #include "imaging/core/canvas.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/proc/magicwand.h"
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/timer.h"
@@ -228,6 +229,41 @@ void PutU8(TStream* S, bool V) {
     S->WriteBuffer(&b, 1);
 }
 
+// The mask of a selection made on a layer at (FromX, FromY), re-based on one at
+// (ToX, ToY) and cut to its Width x Height image: what the mask held on the
+// client area stays there. The stored mask is first placed at its layer's
+// position, where what falls left of or above the origin is cut, as it would
+// be on one canvas holding both layers; made straight into the new mask, so a
+// layer far away costs no more than the masks themselves.
+std::unique_ptr<TRDMask> RebasedMask(const TRDMask& Stored, int FromX, int FromY, int ToX, int ToY, int Width,
+                                     int Height) {
+    auto out = std::make_unique<TRDMask>();
+    out->AllocateBits(Width, Height, Stored.BitsPerPixel);
+    if (!out->Bits || Stored.IsEmpty()) return out;
+    // Source column x lands at x + FromX - ToX; it is kept where x + FromX >= 0 too.
+    auto span = [](int From, int To, int Size, int Target, int Lo, int Hi, int& First, int& Last) {
+        const int64_t shift = int64_t(From) - To;
+        const int64_t first = std::max({int64_t(Lo), -int64_t(From), -shift});
+        const int64_t last = std::min({int64_t(Hi), int64_t(Size) - 1, int64_t(Target) - 1 - shift});
+        First = int(first), Last = int(std::max(last, first - 1));
+        return shift;
+    };
+    int x0, x1, y0, y1;
+    const int64_t dx = span(FromX, ToX, Stored.Width, Width, Stored.X1, Stored.X2, x0, x1);
+    const int64_t dy = span(FromY, ToY, Stored.Height, Height, Stored.Y1, Stored.Y2, y0, y1);
+    for (int y = y0; y <= y1; ++y) {
+        const uint8_t* src = Stored.GetScanline(y);
+        uint8_t* dst = out->GetScanline(int(y + dy));
+        if (Stored.BitsPerPixel == 8) {
+            if (x1 >= x0) std::memcpy(dst + (x0 + dx), src + x0, size_t(x1 - x0 + 1));
+            continue;
+        }
+        for (int x = x0; x <= x1; ++x)
+            if (RDGetBit(src, x)) RDSetBit(dst, int(x + dx), true);
+    }
+    return out;
+}
+
 } // namespace
 
 void TRododUzView::SaveSelectionToStream(TStream* Stream) {
@@ -290,15 +326,8 @@ bool TRododUzView::LoadSelectionFromStream(TStream* Stream, int Mode) {
     const int iw = FImage->GetWidth(), ih = FImage->GetHeight();
     if (Mode == 2) {
         FPolygon.Clear();
-        const int64_t ew = int64_t(iw) + std::max(0, posX) + mw, eh = int64_t(ih) + std::max(0, posY) + mh;
-        if (ew < INT32_MAX / 8 && eh < INT32_MAX / 8) {
-            m->Resize(int(ew), int(eh));
-            int dx = posX, dy = posY;
-            m->Translate(dx, dy, true);
-            dx = -CurrentLayer()->PosX, dy = -CurrentLayer()->PosY;
-            m->Translate(dx, dy, true);
-        }
-        m->Resize(iw, ih);
+        FSelectionMask = RebasedMask(*m, posX, posY, CurrentLayer()->PosX, CurrentLayer()->PosY, iw, ih);
+        m = FSelectionMask.get();
         m->SyncFull();
         m->SyncRect();
     } else if (iw != mw || ih != mh) {

@@ -7,6 +7,7 @@
 // exception reach the host.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rdxplugin.h"
@@ -100,6 +101,11 @@ constexpr const char* kForwardedKeys[] = {"RAW_HALFSIZE",     "RAW_USEAUTOWB", "
 // The sensor data through our decoder into packed rows: red, green, blue
 // bytes, or big-endian 16-bit samples when the host keeps 16 bits.
 bool DecodeSensorData(TOperation& Op, TStream& Stream, bool ParamsOnly) {
+    // The decode is a load of the plug-in's own library: its meter holds the
+    // decoder's time and memory to what the file pays for, and a refusal is a
+    // failed read. The host's meter cannot see into this library.
+    TRDLoadScope load;
+    RDLoadInput(Stream.GetSize());
     TIOParamsVals params(nullptr);
     for (const char* key : kForwardedKeys) {
         std::string value = Parameter(Op, key);
@@ -112,7 +118,7 @@ bool DecodeSensorData(TOperation& Op, TStream& Stream, bool ParamsOnly) {
     if (Op.Progress) progress.ProgressProc = [&Op](TObject*, int Percent) { Op.Progress(Percent, Op.Host.Context); };
     Stream.SetPosition(0);
     RDReadRAWStream(&Stream, bitmap, params, ParamsOnly, progress);
-    if (aborting) return false;
+    if (aborting || RDLoadRefused()) return false;
     const bool sixteen = !ParamsOnly && bitmap.GetPixelFormat() == rdRGB48;
     Op.PixelFormat = sixteen ? RDX_PF_RGB48 : RDX_PF_24RGB;
     Op.Data.clear();
@@ -125,6 +131,8 @@ bool DecodeSensorData(TOperation& Op, TStream& Stream, bool ParamsOnly) {
     Op.Width = bitmap.GetWidth();
     Op.Height = bitmap.GetHeight();
     const size_t row = size_t(Op.Width) * (sixteen ? 6 : 3);
+    // The rows handed over are the picture's one copy.
+    if (!RDLoadMemoryAllowed(int64_t(row * size_t(Op.Height)))) return false;
     Op.Data.resize(row * size_t(Op.Height));
     for (int y = 0; y < Op.Height; ++y) {
         const uint8_t* src = bitmap.GetScanline(y);

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -641,6 +642,85 @@ TEST_F(IOObjectsTest, MergedLayersArePaidForByTheirOwnImages) {
     }
 }
 
+// Every entry that reads an objects file, or draws what it says, runs within
+// a load: under a small allowance, drawings far past it are refused through
+// each, which fails its own way and leaves the image and the view's objects
+// as they were (without a view these were drawn unmetered, for a minute).
+TEST_F(IOObjectsTest, EveryEntryDrawsWithinALoad) {
+    TRDVectObject ellipse = RedBox(0, 0, 1999, 1999);
+    ellipse.Kind = vokEllipse, ellipse.PenWidth = 200;
+    const std::string rdv = Dir / "dear.rdv", all = Dir / "dear.all";
+    test::WriteFile(rdv, Text(test::bombs::RepeatedObjectsFile(ellipse, 300)));
+    {
+        TRododUzVect* v = NewVect(2000, 2000);
+        for (int i = 0; i < 300; ++i) v->AddObjectRecord(ellipse);
+        TMemoryStream s;
+        v->SaveToStreamAll(&s, -1);
+        test::WriteFile(all, Bytes(s));
+    }
+    const int64_t base = RDGetLoadBaseBudget();
+    RDSetLoadBaseBudget(1'000'000); // a millisecond's floor
+    auto plain = [](const std::function<void(TRododUzIO&)>& Load) {
+        TRododUzIO io(nullptr);
+        io.GetRDBitmap()->Allocate(7, 7, rd24RGB);
+        EXPECT_NO_THROW(Load(io));
+        EXPECT_TRUE(io.Aborting);
+        const std::string why = io.GetObjectsFailReason().empty() ? io.GetLoadFailReason() : io.GetObjectsFailReason();
+        EXPECT_TRUE(test::MeterRefused(why)) << why;
+        EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 7) << "the image as it was";
+    };
+    auto viewed = [&](const std::function<void(TRododUzIO&)>& Load) {
+        TRododUzVect* v = NewVect();
+        v->AddObjectRecord(RedBox(1, 1, 5, 5));
+        EXPECT_NO_THROW(Load(*v->GetIO()));
+        EXPECT_TRUE(v->GetIO()->Aborting);
+        EXPECT_TRUE(test::MeterRefused(v->GetIO()->GetObjectsFailReason())) << v->GetIO()->GetObjectsFailReason();
+        EXPECT_EQ(v->GetObjectsCount(), 1) << "the view's objects stay";
+        EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 30);
+    };
+    {
+        SCOPED_TRACE("objects drawn into a plain image");
+        plain([&](TRododUzIO& Io) { Io.LoadObjectsFromFile(Wide(rdv), kRDIOObjectsRDV); });
+        plain([&](TRododUzIO& Io) { Io.LoadFromFile(Wide(rdv)); });
+    }
+    {
+        SCOPED_TRACE("layers and objects drawn into a plain image");
+        plain([&](TRododUzIO& Io) { Io.LoadObjectsFromFile(Wide(all), kRDIOObjectsAll); });
+        plain([&](TRododUzIO& Io) { Io.LoadFromFileFormat(Wide(all), kRDIOObjectsAll); });
+    }
+    {
+        SCOPED_TRACE("the loader itself");
+        TRDBitmap image(7, 7, rd24RGB);
+        bool through = false;
+        std::string why;
+        EXPECT_FALSE(RDLoadObjectsFromFile(nullptr, &image, rdv, kRDIOObjectsRDV, through, why));
+        EXPECT_TRUE(test::MeterRefused(why)) << why;
+        EXPECT_EQ(image.GetWidth(), 7);
+    }
+    {
+        SCOPED_TRACE("into a vector view");
+        viewed([&](TRododUzIO& Io) { Io.LoadObjectsFromFile(Wide(rdv), kRDIOObjectsRDV); });
+        viewed([&](TRododUzIO& Io) { Io.LoadObjectsFromFile(Wide(all), kRDIOObjectsAll); });
+        for (const std::string& file : {rdv, all}) {
+            TMemoryStream s;
+            s.LoadFromFile(file);
+            viewed([&](TRododUzIO& Io) {
+                s.SetPosition(0);
+                Io.LoadObjectsFromStream(&s, file == rdv ? kRDIOObjectsRDV : kRDIOObjectsAll);
+            });
+        }
+    }
+    {
+        SCOPED_TRACE("the view's own load, whose paint draws them");
+        TRododUzVect* v = NewVect(2000, 2000);
+        v->AddObjectRecord(RedBox(1, 1, 5, 5));
+        EXPECT_FALSE(v->LoadFromFileRDV(rdv));
+        EXPECT_TRUE(test::MeterRefused(v->GetLoadFailReason())) << v->GetLoadFailReason();
+        EXPECT_EQ(v->GetObjectsCount(), 1);
+    }
+    RDSetLoadBaseBudget(base);
+}
+
 // What escapes while objects are read or drawn, memory that could not be had
 // or a reader's exception, is the load's failure: nothing leaves the load,
 // the image and the view's objects stay as they were.
@@ -905,6 +985,34 @@ TEST_F(IOObjectsTest, UsersFilesLoadAsTheirObjectsAndLayersDraw) {
 
 // The fuzzers' seeds of objects of every kind, alone and over two layers: run
 // this (--gtest_also_run_disabled_tests) to write them again.
+// The costly files of the entries without a load of their own, written into
+// the folder ENTRY_FILES names, to be timed in a fresh process
+// (build/default/bench/tess_loadimage --objects, --view --merge).
+TEST_F(IOObjectsTest, DISABLED_WriteEntryFiles) {
+    const char* folder = std::getenv("ENTRY_FILES");
+    if (!folder) GTEST_SKIP() << "ENTRY_FILES names no folder";
+    const std::string dir = folder;
+    TRDVectObject polyline = RedBox(0, 0, 2999, 2999);
+    polyline.Kind = vokPolyline, polyline.BrushStyle = bsClear, polyline.PenWidth = 500, polyline.PolyClosed = 1;
+    polyline.PolyFrame = TRect{0, 0, 2999, 2999};
+    for (int k = 0; k < 20000; ++k) polyline.PolyPoints.push_back(TPoint{(k * 7) % 3000, (k * 997) % 3000});
+    test::WriteFile(dir + "/polyline.rdv", Text(test::bombs::ObjectsFile({polyline})));
+    TRDVectObject ellipse = RedBox(0, 0, 2999, 2999);
+    ellipse.Kind = vokEllipse, ellipse.BrushStyle = bsClear, ellipse.PenWidth = 800;
+    test::WriteFile(dir + "/ellipses.rdv", Text(test::bombs::RepeatedObjectsFile(ellipse, 800)));
+    TRododUzVect* v = NewVect(3000, 3000);
+    for (int i = 0; i < 800; ++i) v->AddObjectRecord(ellipse);
+    TMemoryStream all;
+    v->SaveToStreamAll(&all, -1);
+    test::WriteFile(dir + "/ellipses.all", Bytes(all));
+    for (const int at : {1'000'000, -2'000'000'000}) {
+        const std::vector<test::bombs::LayerRecord> layers = {{0, 0, 40, 30}, {at, at, 4, 4}};
+        test::WriteFile(dir + "/far" + std::to_string(at) + ".lyr",
+                        Text(test::bombs::LayersFile(layers, {0, 1},
+                                                     {test::bombs::PlainPng(40, 30), test::bombs::PlainPng(4, 4)})));
+    }
+}
+
 TEST_F(IOObjectsTest, DISABLED_WriteFuzzSeeds) {
     TRododUzVect* v = NewVect(64, 48);
     Photo(*v->GetRDBitmap(), 64, 48, 4);

@@ -1,15 +1,22 @@
+#include "imaging/core/loadmeter.h"
+#include "imaging/core/streams.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/view/rododuzview.h"
 
 #include "platform/classlib/forms.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
+#include "platform/sys/sysutils.h"
 #include "tests/imaging/viewfixture.h"
 #include "tests/platform/classlib_fixture.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -260,6 +267,65 @@ TEST_F(LayersTest, PaintingComposesTheLayersOverLayerZero) {
 } // namespace
 
 namespace {
+
+// The process's peak resident memory since the last call (0 where the
+// kernel does not say).
+int64_t PeakResidentSinceLast() {
+    int64_t peak = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::stoll(line.substr(6)) * 1024;
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+    return peak;
+}
+
+int64_t ResidentNow() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    return 0;
+}
+
+// A selection follows a change of layer to a layer far away, as cheaply as
+// the masks themselves: it took a mask holding both layers' distance (30 s
+// and 617 MB for 100,000 pixels).
+TEST_F(LayersTest, TheSelectionFollowsAFarLayerAtTheCostOfTheMasks) {
+    TRododUzView* v = NewView(40, 40);
+    v->SelectionMaskDepth = 8; // a byte a pixel: the old way would hold 10 GB
+    for (const TPoint at : {TPoint{100'000, 100'000}, TPoint{100'010, 99'995}, TPoint{-100'000, -100'000}}) {
+        v->LayersAdd();
+        v->CurrentLayer()->PosX = at.x, v->CurrentLayer()->PosY = at.y;
+    }
+    v->SetLayersCurrent(1);
+    v->SelectionBase = rdsbBitmap;
+    v->Select(15, 15, 25, 25, 0);
+    ASSERT_TRUE(v->HasSelection());
+    PeakResidentSinceLast();
+    const int64_t before = ResidentNow();
+    v->SetLayersCurrent(2); // 10 to the right and 5 up: the selection 10 to the left and 5 down
+    const int64_t peak = PeakResidentSinceLast();
+    TRDMask* m = v->GetSelectionMask();
+    ASSERT_TRUE(v->HasSelection());
+    EXPECT_EQ(m->Width, 40);
+    EXPECT_EQ(m->Height, 40);
+    EXPECT_EQ(m->X1, 5);
+    EXPECT_EQ(m->Y1, 20);
+    EXPECT_EQ(m->X2, 14);
+    EXPECT_EQ(m->Y2, 29);
+    EXPECT_NE(m->GetPixel(5, 20), 0);
+    EXPECT_EQ(m->GetPixel(4, 20), 0);
+    if (peak > 0) {
+        EXPECT_LT(peak - before, int64_t(32) << 20) << "the change held memory for the distance";
+    }
+    // Back to layer 0, 100,000 pixels away: nothing of the selection lies on it.
+    v->SetLayersCurrent(0);
+    EXPECT_FALSE(v->HasSelection());
+    // From a layer left of and above the origin, what lay there is cut as before.
+    v->SetLayersCurrent(3);
+    v->Select(15, 15, 25, 25, 0);
+    v->SetLayersCurrent(0);
+    EXPECT_FALSE(v->HasSelection());
+}
 
 TEST_F(LayersTest, TheSelectionStaysOnTheSameAreaAcrossLayers) {
     TRododUzView* v = NewView(40, 40);
@@ -548,6 +614,50 @@ protected:
         m->Visible = false;
     }
 };
+
+// A merge whose picture would pass the pixel limit is refused before any row
+// is made: no temporary file, the layers as they were, and a save as PSD
+// fails with the reason (a 4 x 4 layer at a million pixels wrote a 3 TB
+// temporary file until the disk was full; at -2e9 it ran for hours).
+TEST_F(MergeTest, AMergePastThePixelLimitIsRefusedAndLeavesTheLayers) {
+    test::TempDir temp, out;
+    const std::string kept = RDTempFolderSetting;
+    RDTempFolderSetting = temp.Path();
+    for (const int at : {1'000'000, -2'000'000'000, 2'000'000'000}) {
+        SCOPED_TRACE(at);
+        TRododUzView* v = NewView(40, 30);
+        AddLayer(v, at, at, 4, 4, 9);
+        TRDBitmap merged(3, 2, rd24RGB);
+        v->LayersDrawTo(&merged);
+        EXPECT_STREQ(v->GetLayersMergeFailReason(), "layers reach beyond the largest image");
+        EXPECT_EQ(merged.GetWidth(), 3);
+        EXPECT_EQ(merged.GetHeight(), 2);
+
+        v->LayersMergeAll();
+        EXPECT_STREQ(v->GetLayersMergeFailReason(), "layers reach beyond the largest image");
+        ASSERT_EQ(v->LayersCount(), 2);
+        EXPECT_EQ(v->Layers(1)->PosX, at);
+        EXPECT_EQ(Tag(v->Layers(1)->Bitmap), 9);
+        EXPECT_EQ(Tag(v->Layers(0)->Bitmap), 1);
+        EXPECT_EQ(v->Layers(0)->Bitmap->GetWidth(), 40);
+        EXPECT_EQ(v->LayersCurrent(), 1);
+
+        TRododUzIO* io = v->GetIO();
+        io->SaveToFile(UTF8Decode(out / "far.psd"));
+        EXPECT_TRUE(io->Aborting);
+        EXPECT_EQ(io->GetLoadFailReason(), "layers reach beyond the largest image");
+        EXPECT_EQ(v->LayersCount(), 2);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << "no temporary file";
+    RDTempFolderSetting = kept;
+    // Within the limit the merge is made and says nothing.
+    TRododUzView* v = NewView(40, 30);
+    AddLayer(v, 100, 50, 4, 4, 9);
+    v->LayersMergeAll();
+    EXPECT_STREQ(v->GetLayersMergeFailReason(), "");
+    EXPECT_EQ(v->LayersCount(), 1);
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 104);
+}
 
 TEST_F(MergeTest, TheMergeIsWhatTheViewShows) {
     struct Point {
