@@ -23,7 +23,10 @@ namespace tess::gdip {
 namespace {
 
 constexpr double kSegmentNs = 60;   // a segment of the flattened path made into edges, wherever it lies
-constexpr double kEdgeRowNs = 30;   // an edge of a stroke stepped over one row of the surface (in sub-rows)
+// A stroke's segment becomes a quad and a join, whose ends within rows make
+// the rasterizer step those rows in sub-rows over all the edges there.
+constexpr double kStrokeSegmentNs = 1500;
+constexpr double kEdgeRowNs = 15;   // an edge of a stroke stepped over one row of the surface (in sub-rows)
 constexpr double kFillEdgeRowNs = 100; // the same of a fill: a row's crossings sorted among all its figures' edges
 constexpr double kEdgeRunNs = 5;    // a pixel a level edge runs along within a row, past the first
 constexpr double kBoxRowNs = 8;     // a row of a box's side: a span of its own, a row of the surface away
@@ -237,11 +240,10 @@ bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns) {
                                 2 * p.Ends * std::min(pen, height);
     // Both sides are smoothed edges; a wide pen's inside is its colour's spans.
     double edges = std::min(pixels, 2 * p.Length);
-    double ns = p.Segments * kSegmentNs + CurveLength(Cr, t, Grown(clip, pen / 2)) * kCurveNs;
+    double ns = p.Segments * kStrokeSegmentNs + CurveLength(Cr, t, Grown(clip, pen / 2)) * kCurveNs;
     if (const std::vector<double> dashes = DashPattern(Pen); !dashes.empty() && p.Length > 0) {
-        // Each dash is a stroke of its own: its ends step over the pen's
-        // width of rows and are smoothed edges, its caps and ends fill as
-        // much as the pen is wide. Within a dash of the pattern the path's
+        // Each dash is a stroke of its own: its ends and caps step over the
+        // pen's width of rows, its caps fill as much as the pen is wide. Within a dash of the pattern the path's
         // own segments and turns are as above.
         double period = 0, on = 0;
         for (size_t i = 0; i < dashes.size(); ++i) period += dashes[i], on += i % 2 ? 0 : dashes[i];
@@ -249,9 +251,10 @@ bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns) {
         const double count = p.Length / std::max(period * (pen - 2), 1e-3) * std::ceil(double(dashes.size()) / 2);
         const double across = std::min(pen, height);
         pixels = std::min(p.Boxes ? pixels : box, pixels * on / period + count * pen * pen);
-        rows += p.Boxes ? 0 : 4 * count * across;
-        edges = std::min(pixels, 2 * p.Length + 2 * count * pen);
-        ns += count * kDashNs + (p.Boxes ? 4 * count * across * kBoxRowNs : 0);
+        rows += p.Boxes ? 0 : 8 * count * across;
+        // A dash's pixels are spans of its own, each row's ends smoothed.
+        edges = pixels;
+        ns += count * kDashNs + (p.Boxes ? 8 * count * across * kBoxRowNs : 0);
     }
     ns += (p.Boxes ? p.Rows * kBoxRowNs : rows * kEdgeRowNs + 2 * p.Runs * kEdgeRunNs) + edges * kEdgeNs +
           (pixels - edges) * ColourNs(Pen->Color);

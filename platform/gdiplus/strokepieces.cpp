@@ -5,11 +5,11 @@
 // composed through it once: where pieces overlap, a translucent colour is
 // still laid down once. A figure cut in two shares the segment at the cut
 // with both pieces, so the join at each end of that segment is drawn by one
-// of them; each keeps its coverage at the larger of the two, so the shared
-// segment's smoothed edges come out as one stroke's do. The cut ends are
-// flat, and the figure's own ends get the pen's caps. A dashed figure is cut
-// where a gap of its pattern lies, each piece starting the pattern where the
-// figure is at the cut.
+// of them; the cut ends are flat, and the figure's own ends get the pen's
+// caps. A dashed figure is cut where a gap of its pattern lies, each piece
+// starting the pattern where the figure is at the cut. The picture is one
+// call's but where smoothed edges of two pieces meet in a pixel: their
+// coverages are joined as if they did not overlap there.
 
 #include "platform/gdiplus/gdiplusprivate.h"
 #include "platform/sys/loadmeter.h"
@@ -25,11 +25,15 @@ namespace {
 // Within a piece the rasterizer works on a few thousand edges at most: its
 // cost per row stays that of a small path.
 constexpr double kPieceNs = 2e6;
+// Nor more segments than this: a path that winds over itself puts all its
+// edges on each row, and the rasterizer sorts each row's crossings.
+constexpr double kPieceSegments = 128;
 // The mask cleared, and composed through once, a pixel.
 constexpr double kMaskPixelNs = 0.7;
 // A new context's, which the pens keep.
 constexpr double kMiterLimit = 10;
-// Coverage of the pieces kept at the most any of them gives.
+// Coverage of the pieces joined: the rasterizer's own fast path, where
+// keeping the most of two pixels' coverages takes a slow general one.
 constexpr cairo_operator_t kUnion = CAIRO_OPERATOR_OVER;
 
 struct TPt {
@@ -294,7 +298,7 @@ bool StrokeInPieces(cairo_t* Cr, const GpGraphics* G, const TStrokeStyle& Style,
     cairo_set_operator(mc, kUnion);
     cairo_set_source_rgba(mc, 0, 0, 0, 1);
     // Segments a piece, so that each costs about kPieceNs by the call's price.
-    TPieceStroker pieces(Style, mc, std::max(8.0, segments * kPieceNs / std::max(Ns, 1.0)));
+    TPieceStroker pieces(Style, mc, std::clamp(segments * kPieceNs / std::max(Ns, 1.0), 8.0, kPieceSegments));
     const bool drawn = pieces.Stroke(figures);
     cairo_destroy(mc);
     if (drawn) {
