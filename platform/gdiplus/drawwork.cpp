@@ -28,10 +28,11 @@ constexpr double kSegmentNs = 60;   // a segment of the flattened path made into
 constexpr double kStrokeSegmentNs = 1500;
 constexpr double kEdgeRowNs = 15;   // an edge of a stroke stepped over one row of the surface (in sub-rows)
 constexpr double kFillEdgeRowNs = 100; // the same of a fill: a row's crossings sorted among all its figures' edges
-constexpr double kEdgeRunNs = 5;    // a pixel a level edge runs along within a row, past the first
+constexpr double kEdgeRunNs = 6;    // a pixel a level edge runs along within a row, past the first
 constexpr double kBoxRowNs = 8;     // a row of a box's side: a span of its own, a row of the surface away
 constexpr double kCurveNs = 150;    // a pixel along a curve the stroker follows (its flattened segments with their fans)
-constexpr double kDashNs = 2500;    // a dash of a styled pen: a stroke of its own with its ends
+constexpr double kDashNs = 5000;    // a dash of a styled pen: a stroke of its own with its ends
+constexpr double kDashPixelNs = 0.1; // a pixel of a dash's area made into its spans
 constexpr double kOpaqueNs = 0.1;   // a pixel of an opaque colour: a span filled (0.09 measured over large boxes)
 constexpr double kBlendedNs = 0.6;  // a pixel of a translucent colour blended
 constexpr double kEdgeNs = 0.7;     // a pixel along a smoothed edge, blended by its coverage
@@ -243,18 +244,20 @@ bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns) {
     double ns = p.Segments * kStrokeSegmentNs + CurveLength(Cr, t, Grown(clip, pen / 2)) * kCurveNs;
     if (const std::vector<double> dashes = DashPattern(Pen); !dashes.empty() && p.Length > 0) {
         // Each dash is a stroke of its own: its ends and caps step over the
-        // pen's width of rows, its caps fill as much as the pen is wide. Within a dash of the pattern the path's
-        // own segments and turns are as above.
+        // pen's width of rows, and its area is made into spans of its own,
+        // however the dashes overlap (the spans are joined when they are
+        // laid down, within the drawable box). Within a dash the path's own
+        // segments and turns are as above.
         double period = 0, on = 0;
         for (size_t i = 0; i < dashes.size(); ++i) period += dashes[i], on += i % 2 ? 0 : dashes[i];
         if (dashes.size() % 2) on = period; // an odd pattern alternates over two periods, as much on as off
         const double count = p.Length / std::max(period * (pen - 2), 1e-3) * std::ceil(double(dashes.size()) / 2);
         const double across = std::min(pen, height);
-        pixels = std::min(p.Boxes ? pixels : box, pixels * on / period + count * pen * pen);
-        rows += p.Boxes ? 0 : 8 * count * across;
-        // A dash's pixels are spans of its own, each row's ends smoothed.
+        const double area = pixels * on / period + count * pen * pen;
+        pixels = std::min(p.Boxes ? pixels : box, area);
+        rows += p.Boxes ? 0 : 12 * count * across;
         edges = pixels;
-        ns += count * kDashNs + (p.Boxes ? 8 * count * across * kBoxRowNs : 0);
+        ns += count * kDashNs + area * kDashPixelNs + (p.Boxes ? 12 * count * across * kBoxRowNs : 0);
     }
     ns += (p.Boxes ? p.Rows * kBoxRowNs : rows * kEdgeRowNs + 2 * p.Runs * kEdgeRunNs) + edges * kEdgeNs +
           (pixels - edges) * ColourNs(Pen->Color);

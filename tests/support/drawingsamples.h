@@ -168,15 +168,19 @@ inline std::vector<Sample> ValidDrawings() {
 
 // Long paths: one polyline of Points points zigzagging over a Side x Side
 // picture, its segments running across the picture and climbing by a
-// fraction of a pixel each (Closed: a filled polygon of them, with a thin pen).
+// fraction of a pixel each (Closed: a filled polygon, with a thin pen, whose
+// segments run down the picture).
 inline TRDVectObject Zigzag(int Points, int Side = 1000, int Pen = 50, bool Closed = false) {
     TRDVectObject o = Covering(vokPolyline, Side);
     o.PenWidth = Closed ? 1 : Pen;
     o.BrushStyle = Closed ? bsSolid : bsClear;
     o.PolyClosed = Closed ? 1 : 0;
     o.PolyFrame = {0, 0, Side - 1, Side - 1};
-    for (int i = 0; i < Points; ++i)
-        o.PolyPoints.push_back({i % 2 ? Side - 1 : 0, int(int64_t(i) * (Side - 1) / std::max(Points - 1, 1))});
+    for (int i = 0; i < Points; ++i) {
+        const int across = i % 2 ? Side - 1 : 0, along = int(int64_t(i) * (Side - 1) / std::max(Points - 1, 1));
+        // A polygon's edges run down the picture: every row crosses them all.
+        o.PolyPoints.push_back(Closed ? TPoint{along, across} : TPoint{across, along});
+    }
     return o;
 }
 
@@ -203,7 +207,7 @@ inline std::vector<TRDVectObject> Arcs(int Count, int Side, int PenLo, int PenHi
         TRDVectObject o = Covering(vokArc, Side);
         o.BrushStyle = bsClear;
         if (i > 0) {
-            const int w = Side / 10 + next(Side - Side / 10), h = Side / 10 + next(Side - Side / 10);
+            const int w = Side / 20 + next(Side / 2), h = Side / 20 + next(Side / 2);
             o.X1 = next(Side - w), o.Y1 = next(Side - h), o.X2 = o.X1 + w - 1, o.Y2 = o.Y1 + h - 1;
         }
         o.PenWidth = PenLo + next(PenHi - PenLo + 1);
