@@ -22,26 +22,26 @@ namespace tess::gdip {
 
 namespace {
 
-constexpr double kSegmentNs = 60;   // a segment of the flattened path made into edges, wherever it lies
+constexpr double kSegmentNs = 60; // a segment of the flattened path made into edges, wherever it lies
 // A stroke's segment becomes a quad and a join, whose ends within rows make
 // the rasterizer step those rows in sub-rows over all the edges there.
 constexpr double kStrokeSegmentNs = 1500;
-constexpr double kEdgeRowNs = 15;   // an edge of a stroke stepped over one row of the surface (in sub-rows)
+constexpr double kEdgeRowNs = 15;      // an edge of a stroke stepped over one row of the surface (in sub-rows)
 constexpr double kFillEdgeRowNs = 100; // the same of a fill: a row's crossings sorted among all its figures' edges
-constexpr double kEdgeRunNs = 6;    // a pixel a level edge runs along within a row, past the first
-constexpr double kBoxRowNs = 8;     // a row of a box's side: a span of its own, a row of the surface away
-constexpr double kCurveNs = 150;    // a pixel along a curve the stroker follows (its flattened segments with their fans)
-constexpr double kDashNs = 5000;    // a dash of a styled pen: a stroke of its own with its ends
+constexpr double kEdgeRunNs = 6;       // a pixel a level edge runs along within a row, past the first
+constexpr double kBoxRowNs = 8;        // a row of a box's side: a span of its own, a row of the surface away
+constexpr double kCurveNs = 150; // a pixel along a curve the stroker follows (its flattened segments with their fans)
+constexpr double kDashNs = 5000; // a dash of a styled pen: a stroke of its own with its ends
 constexpr double kDashPixelNs = 0.1; // a pixel of a dash's area made into its spans
-constexpr double kOpaqueNs = 0.1;   // a pixel of an opaque colour: a span filled (0.09 measured over large boxes)
-constexpr double kBlendedNs = 0.6;  // a pixel of a translucent colour blended
-constexpr double kEdgeNs = 0.7;     // a pixel along a smoothed edge, blended by its coverage
-constexpr double kHatchNs = 1.2;    // a pixel of an 8 x 8 pattern
-constexpr double kLinearNs = 6;     // a pixel of a linear gradient
-constexpr double kTextureNs = 2;    // a pixel of an image repeated
-constexpr double kPathGradNs = 120; // a pixel of a path gradient's mesh
-constexpr double kFilteredNs = 3;   // a pixel of an image drawn through a filter
-constexpr double kGlyphNs = 300;    // a glyph shaped and placed
+constexpr double kOpaqueNs = 0.1;    // a pixel of an opaque colour: a span filled (0.09 measured over large boxes)
+constexpr double kBlendedNs = 0.6;   // a pixel of a translucent colour blended
+constexpr double kEdgeNs = 0.7;      // a pixel along a smoothed edge, blended by its coverage
+constexpr double kHatchNs = 1.2;     // a pixel of an 8 x 8 pattern
+constexpr double kLinearNs = 6;      // a pixel of a linear gradient
+constexpr double kTextureNs = 2;     // a pixel of an image repeated
+constexpr double kPathGradNs = 120;  // a pixel of a path gradient's mesh
+constexpr double kFilteredNs = 3;    // a pixel of an image drawn through a filter
+constexpr double kGlyphNs = 300;     // a glyph shaped and placed
 // A mitred corner may run ten widths out; on average it adds three widths of rows.
 constexpr double kMitreRows = 3;
 
@@ -149,8 +149,7 @@ TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C) {
         lx = X, ly = Y;
     };
     auto end = [&](bool Closed) {
-        if (open && !Closed && (fx != 0 || fy != 0))
-            w.Ends += double(inside(sx, sy)) + double(inside(lx, ly));
+        if (open && !Closed && (fx != 0 || fy != 0)) w.Ends += double(inside(sx, sy)) + double(inside(lx, ly));
         open = false;
     };
     for (int i = 0; i < p->num_data; i += p->data[i].header.length) {
@@ -236,9 +235,9 @@ bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns) {
     // outline over the pen's width as far as it turns, at most the clip's
     // height a corner; an end's cap over the pen's width.
     const double height = clip.Y2 - clip.Y1;
-    double rows = p.Boxes ? 0
-                          : 2 * p.Rows + std::min(4 * turn * pen, 4 * p.Corners * height) +
-                                2 * p.Ends * std::min(pen, height);
+    double rows =
+        p.Boxes ? 0
+                : 2 * p.Rows + std::min(4 * turn * pen, 4 * p.Corners * height) + 2 * p.Ends * std::min(pen, height);
     // Both sides are smoothed edges; a wide pen's inside is its colour's spans.
     double edges = std::min(pixels, 2 * p.Length);
     double ns = p.Segments * kStrokeSegmentNs + CurveLength(Cr, t, Grown(clip, pen / 2)) * kCurveNs;
@@ -272,7 +271,8 @@ bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush) {
     const TPathWalk p = Walk(Cr, t, clip);
     const double pixels = std::min(Within(p.Box, clip).Area(), p.Inside + p.Length);
     const double edges = std::min(pixels, p.Length);
-    return Pay(p.Segments * kSegmentNs + (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * kFillEdgeRowNs + p.Runs * kEdgeRunNs) + edges * kEdgeNs +
+    return Pay(p.Segments * kSegmentNs +
+               (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * kFillEdgeRowNs + p.Runs * kEdgeRunNs) + edges * kEdgeNs +
                (pixels - edges) * PixelNs(Brush));
 }
 

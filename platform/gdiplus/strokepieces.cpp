@@ -74,7 +74,7 @@ std::vector<TFigure> FlatFigures(cairo_t* Cr) {
 struct TRun {
     std::vector<TPt> Pts;
     bool Closed = false;
-    bool Whole = true;                 // a whole figure, ends capped by cairo
+    bool Whole = true;                     // a whole figure, ends capped by cairo
     bool CapStart = false, CapEnd = false; // a cut run: the figure's own ends here
     double DashOffset = 0;
 };
