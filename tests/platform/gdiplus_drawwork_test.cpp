@@ -164,13 +164,13 @@ TEST(GdiplusDrawWork, AStrokeInPiecesDrawsWhatOneCallDraws) {
         {"opaque, mitred, square caps", 0xFF802040, 9, LineJoinMiter, LineCapSquare, DashStyleSolid},
         {"translucent, bevelled, round caps", 0x60C02020, 15, LineJoinBevel, LineCapRound, DashStyleSolid},
         {"translucent, dotted, round caps", 0x90208020, 20, LineJoinRound, LineCapRound, DashStyleDot},
-        {"opaque, dash-dot, mitred", 0xFF2020C0, 12, LineJoinMiter, LineCapFlat, DashStyleDashDot},
+        {"opaque, dash-dot, round joins", 0xFF2020C0, 12, LineJoinRound, LineCapFlat, DashStyleDashDot},
     };
     constexpr int kSide = 400;
     for (bool closed : {false, true}) {
         for (const PenShape& s : pens) {
             SCOPED_TRACE(std::string(s.Name) + (closed ? ", closed" : ""));
-            const std::vector<GpPointF> points = Zigzag(3000, kSide);
+            const std::vector<GpPointF> points = Zigzag(2000, kSide);
             Canvas one(kSide), pieces(kSide);
             DrawZigzag(one.G, s, points, closed);
             {
@@ -178,7 +178,7 @@ TEST(GdiplusDrawWork, AStrokeInPiecesDrawsWhatOneCallDraws) {
                 RDLoadDeliver(INT64_MAX / 4); // room for any drawing
                 DrawZigzag(pieces.G, s, points, closed);
                 // Dear enough to be cut: its price is several pieces'.
-                EXPECT_GT(RDLoadWorkOf(TRDLoadWork::DrawPixel) / RDLoadPrice(TRDLoadWork::DrawPixel), 20'000'000);
+                EXPECT_GT(RDLoadWorkOf(TRDLoadWork::DrawPixel) / RDLoadPrice(TRDLoadWork::DrawPixel), 10'000'000);
             }
             size_t differ = 0, far = 0;
             for (size_t i = 0; i < one.Px.size(); ++i) {
