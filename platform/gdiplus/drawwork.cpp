@@ -3,7 +3,10 @@
 // each segment of the flattened path, each edge of its outline stepped over a
 // row of the surface, and each device pixel it covers within the clip (a
 // stroke along its length and width, a fill over its inside), at what a pixel
-// of its brush costs.
+// of its brush costs. A stroke's corners count by how far they turn, its
+// level edges by the pixels they run along, its curves by their length, each
+// dash as a stroke of its own. A stroke dear enough to outlast the load's
+// clock between two checkpoints is drawn in pieces (strokepieces.cpp).
 //
 // A unit of DrawPixel is priced at a nanosecond (platform/sys/loadmeter.cpp),
 // so the figures below are nanoseconds of processor time, measured here with
