@@ -11,7 +11,8 @@
 // A unit of DrawPixel is priced at a nanosecond (platform/sys/loadmeter.cpp),
 // so the figures below are nanoseconds of processor time, measured here with
 // bench/gdiplus_bench.cpp (DrawWork/*): a pixel costs from a tenth of one to
-// tens of them by its brush, an edge stepped over a row a hundred.
+// tens of them by its brush, an edge stepped over a row fifteen (a stroke's,
+// among few edges) to a hundred (a fill's, among all its figures' edges).
 
 #include "platform/gdiplus/gdiplusprivate.h"
 #include "platform/sys/loadmeter.h"
