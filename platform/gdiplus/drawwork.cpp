@@ -30,12 +30,14 @@ constexpr double kSegmentNs = 60; // a segment of the flattened path made into e
 // A stroke's segment becomes a quad and a join, whose ends within rows make
 // the rasterizer step those rows in sub-rows over all the edges there.
 constexpr double kStrokeSegmentNs = 1500;
-constexpr double kEdgeRowNs = 15;      // an edge of a stroke stepped over one row of the surface (in sub-rows)
+constexpr double kEdgeRowNs = 10;      // an edge of a stroke stepped over one row of the surface (in sub-rows)
+constexpr double kRowNs = 100;         // a row of the surface a stroke reaches: its spans found and laid down
+constexpr double kPieceSegments = 128; // a stroke's segments whose rows are laid down together (strokepieces.cpp)
 constexpr double kFillEdgeRowNs = 100; // the same of a fill: a row's crossings sorted among all its figures' edges
 constexpr double kEdgeRunNs = 6;       // a pixel a level edge runs along within a row, past the first
 constexpr double kBoxRowNs = 8;        // a row of a box's side: a span of its own, a row of the surface away
 constexpr double kCurveNs = 150; // a pixel along a curve the stroker follows (its flattened segments with their fans)
-constexpr double kDashNs = 5000; // a dash of a styled pen: a stroke of its own with its ends
+constexpr double kDashNs = 1200; // a dash of a styled pen: a stroke of its own with its ends
 constexpr double kDashPixelNs = 0.1; // a pixel of a dash's area made into its spans
 constexpr double kOpaqueNs = 0.1;    // a pixel of an opaque colour: a span filled (0.09 measured over large boxes)
 constexpr double kBlendedNs = 0.6;   // a pixel of a translucent colour blended
@@ -113,8 +115,10 @@ double RowsIn(double Y1, double Y2, const TBox& C) {
 // up to the limit past which it is bevelled; Mitred weighs that.
 struct TPathWalk {
     TBox Box{1e300, 1e300, -1e300, -1e300};
-    double Segments = 0, Length = 0, Rows = 0, Runs = 0, Corners = 0, Turn = 0, Mitred = 0, Ends = 0, Inside = 0;
+    double Segments = 0, Within = 0, Length = 0, Rows = 0, Runs = 0, Corners = 0, Turn = 0, Mitred = 0, Ends = 0,
+           Inside = 0;
     double Longest = 0; // the longest segment within C
+    // Within: the segments that reach C.
     bool Boxes = true;
 };
 
@@ -144,6 +148,7 @@ TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C) {
         w.Runs += std::max(0.0, length - rows);
         w.Inside += std::abs((lx - sx) * (Y - sy) - (X - sx) * (ly - sy)) / 2;
         w.Segments += 1;
+        w.Within += length > 0 || inside(X, Y);
         w.Boxes = w.Boxes && (X == lx || Y == ly);
         if (X != lx || Y != ly) {
             if (dx == 0 && dy == 0) fx = X - lx, fy = Y - ly;
@@ -244,7 +249,13 @@ bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns) {
                 : 2 * p.Rows + std::min(4 * turn * pen, 4 * p.Corners * height) + 2 * p.Ends * std::min(pen, height);
     // Both sides are smoothed edges; a wide pen's inside is its colour's spans.
     double edges = std::min(pixels, 2 * p.Length);
-    double ns = p.Segments * kStrokeSegmentNs + CurveLength(Cr, t, Grown(clip, pen / 2)) * kCurveNs;
+    // The surface's rows it reaches: each segment's and the pen's across
+    // them, shared by the segments laid down together.
+    const double reached =
+        p.Boxes ? 0
+                : std::min(p.Rows + p.Within * std::min(pen, height), height * std::ceil(p.Within / kPieceSegments));
+    double ns = p.Segments * kSegmentNs + (p.Boxes ? 0 : p.Within * kStrokeSegmentNs) + reached * kRowNs +
+                CurveLength(Cr, t, Grown(clip, pen / 2)) * kCurveNs;
     if (const std::vector<double> dashes = DashPattern(Pen); !dashes.empty() && p.Length > 0) {
         // Each dash is a stroke of its own: its ends and caps step over the
         // pen's width of rows, and its area is made into spans of its own,
@@ -258,9 +269,9 @@ bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns) {
         const double across = std::min(pen, height);
         const double area = pixels * on / period + count * pen * pen;
         pixels = std::min(p.Boxes ? pixels : box, area);
-        rows += p.Boxes ? 0 : 12 * count * across;
+        rows += p.Boxes ? 0 : 24 * count * across;
         edges = pixels;
-        ns += count * kDashNs + area * kDashPixelNs + (p.Boxes ? 12 * count * across * kBoxRowNs : 0);
+        ns += count * kDashNs + area * kDashPixelNs + (p.Boxes ? 24 * count * across * kBoxRowNs : 0);
     }
     ns += (p.Boxes ? p.Rows * kBoxRowNs : rows * kEdgeRowNs + 2 * p.Runs * kEdgeRunNs) + edges * kEdgeNs +
           (pixels - edges) * ColourNs(Pen->Color);
