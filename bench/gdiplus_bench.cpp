@@ -216,6 +216,26 @@ DRAW_WORK(ZigzagPolyline, DrawPixel, [](GpGraphics* G) {
     const std::vector<GpPointF> p = Zigzag(2000, 397);
     Stroke(G, 3, DashStyleSolid, [&](auto G, auto P) { GdipDrawLines(G, P, p.data(), int(p.size())); });
 });
+// A long zigzag of a wide translucent pen with round joins: dear enough to
+// be stroked in pieces into a mask, composed once.
+DRAW_WORK(LongWideZigzagInPieces, DrawPixel, [](GpGraphics* G) {
+    const std::vector<GpPointF> p = Zigzag(20000, 397);
+    Stroke(G, 50, DashStyleSolid, [&](auto G, auto P) {
+        GdipSetPenLineJoin(P, LineJoinRound);
+        GdipDrawLines(G, P, p.data(), int(p.size()));
+    });
+});
+// Arcs of a mitred pen: their flattened points hardly turn.
+DRAW_WORK(WideArcs, DrawPixel, [](GpGraphics* G) {
+    Stroke(G, 40, DashStyleSolid, [](auto G, auto P) {
+        for (int i = 0; i < 20; ++i) GdipDrawArc(G, P, REAL(i * 10), REAL(i * 20), 900, 700, REAL(i * 17), 300);
+    });
+});
+// A dotted zigzag of a wide pen: each dot a square as wide as the pen.
+DRAW_WORK(WideDottedZigzag, DrawPixel, [](GpGraphics* G) {
+    const std::vector<GpPointF> p = Zigzag(200, 397);
+    Stroke(G, 100, DashStyleDot, [&](auto G, auto P) { GdipDrawLines(G, P, p.data(), int(p.size())); });
+});
 DRAW_WORK(FreehandPolyline, DrawPixel, [](GpGraphics* G) {
     const std::vector<GpPointF> p = Freehand(2000);
     Stroke(G, 3, DashStyleSolid, [&](auto G, auto P) { GdipDrawLines(G, P, p.data(), int(p.size())); });

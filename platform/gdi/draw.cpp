@@ -223,6 +223,15 @@ private:
     Region FOut;
 };
 
+} // namespace
+
+int64_t WideStrokeLeastUnits(double Width, int64_t Points, int64_t WindowRows) {
+    const double rows = std::min(2 * Width + 6, double(std::max<int64_t>(WindowRows, 0)));
+    return int64_t(std::min(double(Points) * (2 * kWideShapeUnits + rows * kWideSpanRowUnits), 4e18));
+}
+
+namespace {
+
 // The area a wide pen covers along a polyline, in surface coordinates, within win.
 Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed, const RECT& win) {
     double h = pen.width / 2.0;
@@ -244,25 +253,39 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
     if (top >= bottom ||
         !DrawWork(TRDLoadWork::FillPixel, kStrokeUnits + int64_t(bottom - top) * RowUnion::kKeptRowUnits))
         return {};
-    // Each segment's rows and each join's or cap's, as many spans.
+    // Each segment's rows and each join's or cap's, as many spans. Making
+    // each shape and keeping its spans costs beside what its scan charges as
+    // it goes: paid before, so that a stroke certain to pass the load's
+    // allowance is refused before its first shape (bench: a poly-bezier of a
+    // 50-pixel pen, 4.7 us a point).
     size_t expected = 0;
     for (size_t i = 0; i < pts.size(); ++i) {
+        if (i % kPointsBetweenCheckpoints == kPointsBetweenCheckpoints - 1 && !RDLoadCheckpointAllowed()) return {};
         const double dy = std::abs(pts[(i + 1) % pts.size()].y - pts[i].y);
         expected += size_t(std::min<double>(dy + 4 * h + 6, bottom - top));
     }
+    if (!DrawWork(TRDLoadWork::FillPixel,
+                  int64_t(2 * pts.size()) * kWideShapeUnits + int64_t(expected) * kWideSpanRowUnits))
+        return {};
     RowUnion out(top, bottom, expected);
     const RECT rows{win.left, top, win.right, bottom};
+    // Each shape's scan pays as it goes; once the meter refuses, no more is made.
+    bool going = true;
     auto polygon = [&](const std::vector<PointF>& poly) {
+        if (!going) return;
         if (PolygonSpans({poly}, WINDING, &rows, out.Spans())) out.Added();
+        else going = false;
     };
     auto disc = [&](PointF c) {
+        if (!going) return;
         // A disc of the pen's width about the point's pixel centre.
         if (RoundBoxSpans(c.x + 0.5 - h, c.y + 0.5 - h, c.x + 0.5 + h, c.y + 0.5 + h, 2 * h, 2 * h, &rows, out.Spans()))
             out.Added();
+        else going = false;
     };
     size_t n = pts.size();
     size_t segs = closed ? n : n - 1;
-    for (size_t i = 0; i < segs; ++i) {
+    for (size_t i = 0; i < segs && going; ++i) {
         PointF a = pts[i], b = pts[(i + 1) % n];
         double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
         if (len == 0) continue;
@@ -276,7 +299,7 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
         polygon({{a2.x + nx, a2.y + ny}, {b2.x + nx, b2.y + ny}, {b2.x - nx, b2.y - ny}, {a2.x - nx, a2.y - ny}});
     }
     // Joins at inner vertices, caps at the ends.
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && going; ++i) {
         bool end = !closed && (i == 0 || i + 1 == n);
         if (end) {
             if (cap == PS_ENDCAP_ROUND) disc(pts[i]);
@@ -305,6 +328,7 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
             polygon(poly);
         }
     }
+    if (!going) return {};
     return out.Take();
 }
 
@@ -314,7 +338,11 @@ void StrokePolyline(DC& dc, const POINT* p, size_t n, bool closed) {
     const PenObj& pen = *dc.st.pen;
     if (pen.Geometric()) {
         std::vector<PointF> pts;
-        for (size_t i = 0; i < n; ++i) pts.push_back({double(dc.SX(p[i].x)), double(dc.SY(p[i].y))});
+        pts.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (i % kPointsBetweenCheckpoints == kPointsBetweenCheckpoints - 1 && !RDLoadCheckpointAllowed()) return;
+            pts.push_back({double(dc.SX(p[i].x)), double(dc.SY(p[i].y))});
+        }
         Paint paint;
         paint.type = Paint::Solid;
         paint.fg = PenColor(dc);

@@ -58,6 +58,7 @@ namespace tess::gdi {
     F(cairo_image_surface_get_stride)                                                                                  \
     F(cairo_in_fill)                                                                                                   \
     F(cairo_line_to)                                                                                                   \
+    F(cairo_mask_surface)                                                                                              \
     F(cairo_matrix_init_identity)                                                                                      \
     F(cairo_matrix_init_rotate)                                                                                        \
     F(cairo_matrix_init_scale)                                                                                         \
@@ -222,6 +223,7 @@ inline const TFreetypeApi& FreetypeApi() {
 #define cairo_image_surface_get_stride (::tess::gdi::CairoApi().cairo_image_surface_get_stride)
 #define cairo_in_fill (::tess::gdi::CairoApi().cairo_in_fill)
 #define cairo_line_to (::tess::gdi::CairoApi().cairo_line_to)
+#define cairo_mask_surface (::tess::gdi::CairoApi().cairo_mask_surface)
 #define cairo_matrix_init_identity (::tess::gdi::CairoApi().cairo_matrix_init_identity)
 #define cairo_matrix_init_rotate (::tess::gdi::CairoApi().cairo_matrix_init_rotate)
 #define cairo_matrix_init_scale (::tess::gdi::CairoApi().cairo_matrix_init_scale)

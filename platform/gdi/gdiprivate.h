@@ -101,6 +101,16 @@ inline constexpr int64_t kMixedPixelsPerUnit = 2;
 // A row of a shape worked out (its edges' crossings found, its interval kept)
 // costs about this many units, beside its edges.
 inline constexpr int64_t kShapeRowUnits = 8;
+// A pass over a path's points that costs a few nanoseconds a point (a copy,
+// a clip, a box) reads the load's clock this often: a path may hold millions.
+inline constexpr size_t kPointsBetweenCheckpoints = 1 << 16;
+// A wide pen's stroke is made of a shape a segment and a shape a join, each
+// made into spans and kept: it pays this many units a shape, and a row of
+// spans, beside what each shape's scan charges as it goes (bench: a
+// poly-bezier of a 50-pixel pen, 4.7 us a point).
+inline constexpr int64_t kWideShapeUnits = 300, kWideSpanRowUnits = 20;
+// The least a wide pen's stroke of Points points pays, Width pixels wide, within WindowRows rows.
+int64_t WideStrokeLeastUnits(double Width, int64_t Points, int64_t WindowRows);
 
 // Scan conversion shared by filled shapes and regions. Pixel (x, y) is taken as
 // the point (x, y); an edge's left and top sides are inside, right and bottom out.

@@ -318,10 +318,28 @@ std::vector<PointF> MetaPlayer::ArcPoints(double L, double T, double R, double B
     return pts;
 }
 
-void MetaPlayer::Bezier(PointF P0, PointF P1, PointF P2, PointF P3, std::vector<PointF>& Out) {
+// The points a curve is flattened to: one every three pixels of its control polygon.
+static int BezierPoints(PointF P0, PointF P1, PointF P2, PointF P3) {
     const double len = std::hypot(P1.x - P0.x, P1.y - P0.y) + std::hypot(P2.x - P1.x, P2.y - P1.y) +
                        std::hypot(P3.x - P2.x, P3.y - P2.y);
-    const int n = Bounded(len / 3, 2, 512);
+    return Bounded(len / 3, 2, 512);
+}
+
+// Room for the curves of Pts (in device space, through T) flattened after
+// Out's points: a record may hold a hundred thousand curves, and growing by
+// copies costs more than their points.
+static void ReserveBeziers(const MFXform& T, PointF Last, const std::vector<PointF>& Pts, size_t From,
+                           std::vector<PointF>& Out, size_t Most) {
+    size_t points = Out.size();
+    for (size_t i = From; i + 2 < Pts.size() && points < Most; i += 3) {
+        points += size_t(BezierPoints(T.Apply(Last), T.Apply(Pts[i]), T.Apply(Pts[i + 1]), T.Apply(Pts[i + 2])));
+        Last = Pts[i + 2];
+    }
+    Out.reserve(std::min(points, Most));
+}
+
+void MetaPlayer::Bezier(PointF P0, PointF P1, PointF P2, PointF P3, std::vector<PointF>& Out) {
+    const int n = BezierPoints(P0, P1, P2, P3);
     if (Out.size() + size_t(n) > kMaxPathPoints) FPathFull = true;
     if (FPathFull || !Spend(n * kPointUnits)) return;
     for (int i = 1; i <= n; ++i) {
@@ -454,6 +472,7 @@ void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stro
             run.clear();
         };
         for (size_t i = 0; i + 1 < count; ++i) {
+            if (i % kPointsBetweenCheckpoints == kPointsBetweenCheckpoints - 1 && !RDLoadCheckpointAllowed()) break;
             const PointF end = point(i + 1);
             PointF a = point(i), b = end;
             if (!ClipSegment(a, b, box)) {
@@ -547,10 +566,25 @@ void MetaPlayer::PolyPolygon(const std::vector<std::vector<PointF>>& Polys) {
     Draw(figures, true, true);
 }
 
+bool MetaPlayer::StrokeCouldPass(size_t Points) {
+    const int style = int(st.pen.style & PS_STYLE_MASK);
+    if (RDLoadWorkBudget() <= 0 || FInPath || style == PS_NULL || st.pen.cosmetic || st.pen.width <= 0) return true;
+    const double width = std::clamp(std::round(st.pen.width * Scale()), 1.0, double(kMaxPenWidth));
+    if (width <= 1) return true;
+    const int64_t least = WideStrokeLeastUnits(width, int64_t(Points), int64_t(FWindow.bottom) - FWindow.top);
+    if (double(RDLoadWorkDone()) + double(least) * double(RDLoadPrice(TRDLoadWork::FillPixel)) <=
+        double(RDLoadWorkBudget()) * double(RDLoadPricedMargin))
+        return true;
+    RDLoadRefuse("the load's work passed what its file and its pictures allow");
+    return false;
+}
+
 void MetaPlayer::PolyBezier(const std::vector<PointF>& Pts) {
     if (Pts.size() < 4) return;
     const MFXform t = Full();
     std::vector<PointF> dev{t.Apply(Pts[0])};
+    ReserveBeziers(t, Pts[0], Pts, 1, dev, kMaxPathPoints);
+    if (!StrokeCouldPass(dev.capacity())) return;
     for (size_t i = 1; i + 2 < Pts.size(); i += 3)
         Bezier(t.Apply(Pts[i - 1]), t.Apply(Pts[i]), t.Apply(Pts[i + 1]), t.Apply(Pts[i + 2]), dev);
     if (FInPath) {
@@ -564,6 +598,8 @@ void MetaPlayer::PolyBezierTo(const std::vector<PointF>& Pts) {
     if (Pts.size() < 3) return;
     const MFXform t = Full();
     std::vector<PointF> dev{t.Apply(st.pos)};
+    ReserveBeziers(t, st.pos, Pts, 0, dev, kMaxPathPoints);
+    if (!StrokeCouldPass(dev.capacity())) return;
     PointF last = st.pos;
     for (size_t i = 0; i + 2 < Pts.size(); i += 3) {
         Bezier(t.Apply(last), t.Apply(Pts[i]), t.Apply(Pts[i + 1]), t.Apply(Pts[i + 2]), dev);

@@ -216,6 +216,10 @@ private:
                      UINT Options, const RECT* Box) const;
     // What stroking Figures costs the player beyond what the drawing layer charges.
     static int64_t StrokePrice(const std::vector<MFFigure>& Figures);
+    // Before a record's curves are flattened to Points points: false, and
+    // the load refused, when the pen's stroke of them alone is certain to
+    // pass what the load may do. Outside a load always true.
+    bool StrokeCouldPass(size_t Points);
     bool Spend(int64_t Units) { return DrawWork(TRDLoadWork::FillPixel, Units); }
     // Text priced in nanoseconds, paid as glyphs.
     static bool SpendText(int64_t Nanoseconds) { return RDLoadNsAllowed(TRDLoadWork::Glyph, double(Nanoseconds)); }

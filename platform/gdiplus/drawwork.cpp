@@ -3,12 +3,16 @@
 // each segment of the flattened path, each edge of its outline stepped over a
 // row of the surface, and each device pixel it covers within the clip (a
 // stroke along its length and width, a fill over its inside), at what a pixel
-// of its brush costs.
+// of its brush costs. A stroke's corners count by how far they turn, its
+// level edges by the pixels they run along, its curves by their length, each
+// dash as a stroke of its own. A stroke dear enough to outlast the load's
+// clock between two checkpoints is drawn in pieces (strokepieces.cpp).
 //
 // A unit of DrawPixel is priced at a nanosecond (platform/sys/loadmeter.cpp),
 // so the figures below are nanoseconds of processor time, measured here with
 // bench/gdiplus_bench.cpp (DrawWork/*): a pixel costs from a tenth of one to
-// tens of them by its brush, an edge stepped over a row a hundred.
+// tens of them by its brush, an edge stepped over a row fifteen (a stroke's,
+// among few edges) to a hundred (a fill's, among all its figures' edges).
 
 #include "platform/gdiplus/gdiplusprivate.h"
 #include "platform/sys/loadmeter.h"
@@ -22,19 +26,28 @@ namespace tess::gdip {
 
 namespace {
 
-constexpr double kSegmentNs = 60;   // a segment of the flattened path made into edges, wherever it lies
-constexpr double kEdgeRowNs = 100;  // a slanted edge stepped over one row of the surface (in sub-rows)
-constexpr double kBoxRowNs = 8;     // a row of a box's side: a span of its own, a row of the surface away
-constexpr double kDashNs = 2500;    // a dash of a styled pen: a stroke of its own with its ends
-constexpr double kOpaqueNs = 0.1;   // a pixel of an opaque colour: a span filled (0.09 measured over large boxes)
-constexpr double kBlendedNs = 0.6;  // a pixel of a translucent colour blended
-constexpr double kEdgeNs = 0.7;     // a pixel along a smoothed edge, blended by its coverage
-constexpr double kHatchNs = 1.2;    // a pixel of an 8 x 8 pattern
-constexpr double kLinearNs = 6;     // a pixel of a linear gradient
-constexpr double kTextureNs = 2;    // a pixel of an image repeated
-constexpr double kPathGradNs = 120; // a pixel of a path gradient's mesh
-constexpr double kFilteredNs = 3;   // a pixel of an image drawn through a filter
-constexpr double kGlyphNs = 300;    // a glyph shaped and placed
+constexpr double kSegmentNs = 60; // a segment of the flattened path made into edges, wherever it lies
+// A stroke's segment becomes a quad and a join, whose ends within rows make
+// the rasterizer step those rows in sub-rows over all the edges there.
+constexpr double kStrokeSegmentNs = 1500;
+constexpr double kEdgeRowNs = 10;      // an edge of a stroke stepped over one row of the surface (in sub-rows)
+constexpr double kRowNs = 100;         // a row of the surface a stroke reaches: its spans found and laid down
+constexpr double kPieceSegments = 128; // a stroke's segments whose rows are laid down together (strokepieces.cpp)
+constexpr double kFillEdgeRowNs = 100; // the same of a fill: a row's crossings sorted among all its figures' edges
+constexpr double kEdgeRunNs = 6;       // a pixel a level edge runs along within a row, past the first
+constexpr double kBoxRowNs = 8;        // a row of a box's side: a span of its own, a row of the surface away
+constexpr double kCurveNs = 150; // a pixel along a curve the stroker follows (its flattened segments with their fans)
+constexpr double kDashNs = 1200; // a dash of a styled pen: a stroke of its own with its ends
+constexpr double kDashPixelNs = 0.1; // a pixel of a dash's area made into its spans
+constexpr double kOpaqueNs = 0.1;    // a pixel of an opaque colour: a span filled (0.09 measured over large boxes)
+constexpr double kBlendedNs = 0.6;   // a pixel of a translucent colour blended
+constexpr double kEdgeNs = 0.7;      // a pixel along a smoothed edge, blended by its coverage
+constexpr double kHatchNs = 1.2;     // a pixel of an 8 x 8 pattern
+constexpr double kLinearNs = 6;      // a pixel of a linear gradient
+constexpr double kTextureNs = 2;     // a pixel of an image repeated
+constexpr double kPathGradNs = 120;  // a pixel of a path gradient's mesh
+constexpr double kFilteredNs = 3;    // a pixel of an image drawn through a filter
+constexpr double kGlyphNs = 300;     // a glyph shaped and placed
 // A mitred corner may run ten widths out; on average it adds three widths of rows.
 constexpr double kMitreRows = 3;
 
@@ -90,14 +103,22 @@ double RowsIn(double Y1, double Y2, const TBox& C) {
 }
 
 // The flattened current path in device pixels: its box, its segments, their
-// length and rows within C, its corners within C, and the area its figures
-// enclose (the sum of each figure's fan of triangles, which covers what any
-// fill rule fills). A path of level and upright segments only (a box) is
-// drawn as boxes: each row of an upright side is a span, no edge is stepped.
+// length and rows within C, how far it turns at its corners within C, its
+// open ends within C, and the area its figures enclose (the sum of each
+// figure's fan of triangles, which covers what any fill rule fills). A path
+// of level and upright segments only (a box) is drawn as boxes: each row of
+// an upright side is a span, no edge is stepped.
+//
+// A corner is weighed by how far it turns: the sine of half its turn, 0
+// where the path runs on straight (the points of a flattened arc or curve),
+// 1 where it turns back. A mitre reaches further out the sharper it turns,
+// up to the limit past which it is bevelled; Mitred weighs that.
 struct TPathWalk {
     TBox Box{1e300, 1e300, -1e300, -1e300};
-    double Segments = 0, Length = 0, Rows = 0, Corners = 0, Inside = 0;
+    double Segments = 0, Within = 0, Length = 0, Rows = 0, Runs = 0, Corners = 0, Turn = 0, Mitred = 0, Ends = 0,
+           Inside = 0;
     double Longest = 0; // the longest segment within C
+    // Within: the segments that reach C.
     bool Boxes = true;
 };
 
@@ -105,17 +126,40 @@ TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C) {
     TPathWalk w;
     cairo_path_t* p = cairo_copy_path_flat(Cr);
     double sx = 0, sy = 0, lx = 0, ly = 0; // the figure's start, the last point
+    double fx = 0, fy = 0, dx = 0, dy = 0; // the figure's first direction, the last one
     bool open = false;
+    auto inside = [&](double X, double Y) { return X >= C.X1 && X <= C.X2 && Y >= C.Y1 && Y <= C.Y2; };
+    auto corner = [&](double X, double Y, double AX, double AY, double BX, double BY) {
+        if (!inside(X, Y) || (AX == 0 && AY == 0) || (BX == 0 && BY == 0)) return;
+        const double cosine = std::clamp((AX * BX + AY * BY) / (std::hypot(AX, AY) * std::hypot(BX, BY)), -1.0, 1.0);
+        const double half = std::sqrt((1 - cosine) / 2), across = std::sqrt((1 + cosine) / 2);
+        w.Corners += 1;
+        w.Turn += half;
+        // A mitre reaches half a width over the cosine of half the turn; past ten half widths it is bevelled.
+        w.Mitred += half * (across > 0.1 ? std::min(kMitreRows, 1 / across) : 1.0);
+    };
     auto to = [&](double X, double Y) {
         const double length = LengthIn(lx, ly, X, Y, C);
         w.Length += length;
         w.Longest = std::max(w.Longest, length);
-        w.Rows += RowsIn(ly, Y, C);
+        const double rows = RowsIn(ly, Y, C);
+        w.Rows += rows;
+        // Along its length within C, a level edge runs past its rows.
+        w.Runs += std::max(0.0, length - rows);
         w.Inside += std::abs((lx - sx) * (Y - sy) - (X - sx) * (ly - sy)) / 2;
         w.Segments += 1;
+        w.Within += length > 0 || inside(X, Y);
         w.Boxes = w.Boxes && (X == lx || Y == ly);
-        if (X >= C.X1 && X <= C.X2 && Y >= C.Y1 && Y <= C.Y2) w.Corners += 1;
+        if (X != lx || Y != ly) {
+            if (dx == 0 && dy == 0) fx = X - lx, fy = Y - ly;
+            else corner(lx, ly, dx, dy, X - lx, Y - ly);
+            dx = X - lx, dy = Y - ly;
+        }
         lx = X, ly = Y;
+    };
+    auto end = [&](bool Closed) {
+        if (open && !Closed && (fx != 0 || fy != 0)) w.Ends += double(inside(sx, sy)) + double(inside(lx, ly));
+        open = false;
     };
     for (int i = 0; i < p->num_data; i += p->data[i].header.length) {
         const cairo_path_data_t* d = &p->data[i];
@@ -127,18 +171,45 @@ TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C) {
         }
         switch (d->header.type) {
         case CAIRO_PATH_MOVE_TO:
+            end(false);
             sx = lx = x, sy = ly = y;
+            fx = fy = dx = dy = 0;
             open = true;
             break;
         case CAIRO_PATH_LINE_TO: to(x, y); break;
         case CAIRO_PATH_CLOSE_PATH:
-            if (open) to(sx, sy);
+            if (open) {
+                to(sx, sy);
+                corner(sx, sy, dx, dy, fx, fy); // the join where it closes
+                end(true);
+            }
             break;
         default: break;
         }
     }
+    end(false);
     cairo_path_destroy(p);
     return w;
+}
+
+// The length of the current path's curves within C, along their control
+// polygons (no shorter than the curves).
+double CurveLength(cairo_t* Cr, const TToDevice& T, const TBox& C) {
+    double length = 0, lx = 0, ly = 0;
+    cairo_path_t* p = cairo_copy_path(Cr);
+    for (int i = 0; i < p->num_data; i += p->data[i].header.length) {
+        const cairo_path_data_t* d = &p->data[i];
+        if (d->header.type == CAIRO_PATH_CLOSE_PATH) continue;
+        const int points = d->header.type == CAIRO_PATH_CURVE_TO ? 3 : 1;
+        for (int k = 1; k <= points; ++k) {
+            double x = d[k].point.x, y = d[k].point.y;
+            T.Point(x, y);
+            if (points == 3) length += LengthIn(lx, ly, x, y, C);
+            lx = x, ly = y;
+        }
+    }
+    cairo_path_destroy(p);
+    return length;
 }
 
 // Outside a load the meter counts nothing, and no path is walked for it.
@@ -152,31 +223,59 @@ double ColourNs(ARGB Colour) { return Colour >> 24 == 255 ? kOpaqueNs : kBlended
 
 } // namespace
 
-bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen) {
+bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns) {
+    if (Ns) *Ns = 0;
     if (!Metered()) return true;
     const TToDevice t(Cr);
     const double pen = t.Distance(Pen->Width > 0 ? Pen->Width : 1) + 2; // with its smoothed edges
-    const double reach = (Pen->Join & 1) == 0 ? pen * 10 : pen;         // a miter joint reaches 10 widths
+    const bool mitre = (Pen->Join & 1) == 0;
+    const double reach = mitre ? pen * 10 : pen; // a miter joint reaches 10 widths
     const TBox clip = Drawable(Cr, t, G);
     const TPathWalk p = Walk(Cr, t, Grown(clip, pen / 2));
-    // Along each segment, and around each corner where the pen turns; a path
-    // of boxes is stroked as a box for each segment, each filled in full.
+    // Along each segment, and around each corner by how far it turns, and
+    // each open end's cap; a path of boxes is stroked as a box for each
+    // segment, each filled in full.
+    const double turn = mitre ? p.Mitred : p.Turn;
     const double box = Within(Grown(p.Box, reach / 2), clip).Area();
-    const double ribbon = p.Length * pen + p.Corners * pen * pen;
-    const double pixels =
+    const double ribbon = p.Length * pen + (turn + p.Ends / 2) * pen * pen;
+    double pixels =
         p.Boxes ? std::min(ribbon, p.Segments * std::min(box, (p.Longest + pen) * pen)) : std::min(box, ribbon);
-    // Both sides of a segment step over the rows it crosses; a corner's outline over the pen's width.
-    const double turn = std::min(pen * ((Pen->Join & 1) == 0 ? kMitreRows : 1), clip.Y2 - clip.Y1);
-    const double rows = p.Boxes ? 0 : 2 * p.Rows + 4 * p.Corners * turn;
+    // Both sides of a segment step over the rows it crosses; a corner's
+    // outline over the pen's width as far as it turns, at most the clip's
+    // height a corner; an end's cap over the pen's width.
+    const double height = clip.Y2 - clip.Y1;
+    double rows =
+        p.Boxes ? 0
+                : 2 * p.Rows + std::min(4 * turn * pen, 4 * p.Corners * height) + 2 * p.Ends * std::min(pen, height);
     // Both sides are smoothed edges; a wide pen's inside is its colour's spans.
-    const double edges = std::min(pixels, 2 * p.Length);
-    double ns = p.Segments * kSegmentNs + (p.Boxes ? p.Rows * kBoxRowNs : rows * kEdgeRowNs) + edges * kEdgeNs +
-                (pixels - edges) * ColourNs(Pen->Color);
-    if (const std::vector<double> dashes = DashPattern(Pen); !dashes.empty()) {
-        double period = 0;
-        for (double v : dashes) period += v;
-        ns += p.Length / std::max(period * (pen - 2), 1e-3) * double(dashes.size()) / 2 * kDashNs;
+    double edges = std::min(pixels, 2 * p.Length);
+    // The surface's rows it reaches: each segment's and the pen's across
+    // them, shared by the segments laid down together.
+    const double reached =
+        p.Boxes ? 0
+                : std::min(p.Rows + p.Within * std::min(pen, height), height * std::ceil(p.Within / kPieceSegments));
+    double ns = p.Segments * kSegmentNs + (p.Boxes ? 0 : p.Within * kStrokeSegmentNs) + reached * kRowNs +
+                CurveLength(Cr, t, Grown(clip, pen / 2)) * kCurveNs;
+    if (const std::vector<double> dashes = DashPattern(Pen); !dashes.empty() && p.Length > 0) {
+        // Each dash is a stroke of its own: its ends and caps step over the
+        // pen's width of rows, and its area is made into spans of its own,
+        // however the dashes overlap (the spans are joined when they are
+        // laid down, within the drawable box). Within a dash the path's own
+        // segments and turns are as above.
+        double period = 0, on = 0;
+        for (size_t i = 0; i < dashes.size(); ++i) period += dashes[i], on += i % 2 ? 0 : dashes[i];
+        if (dashes.size() % 2) on = period; // an odd pattern alternates over two periods, as much on as off
+        const double count = p.Length / std::max(period * (pen - 2), 1e-3) * std::ceil(double(dashes.size()) / 2);
+        const double across = std::min(pen, height);
+        const double area = pixels * on / period + count * pen * pen;
+        pixels = std::min(p.Boxes ? pixels : box, area);
+        rows += p.Boxes ? 0 : 24 * count * across;
+        edges = pixels;
+        ns += count * kDashNs + area * kDashPixelNs + (p.Boxes ? 24 * count * across * kBoxRowNs : 0);
     }
+    ns += (p.Boxes ? p.Rows * kBoxRowNs : rows * kEdgeRowNs + 2 * p.Runs * kEdgeRunNs) + edges * kEdgeNs +
+          (pixels - edges) * ColourNs(Pen->Color);
+    if (Ns) *Ns = ns;
     return Pay(ns);
 }
 
@@ -187,7 +286,8 @@ bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush) {
     const TPathWalk p = Walk(Cr, t, clip);
     const double pixels = std::min(Within(p.Box, clip).Area(), p.Inside + p.Length);
     const double edges = std::min(pixels, p.Length);
-    return Pay(p.Segments * kSegmentNs + (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * kEdgeRowNs) + edges * kEdgeNs +
+    return Pay(p.Segments * kSegmentNs +
+               (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * kFillEdgeRowNs + p.Runs * kEdgeRunNs) + edges * kEdgeNs +
                (pixels - edges) * PixelNs(Brush));
 }
 

@@ -143,8 +143,25 @@ std::vector<double> DashPattern(const GpPen* Pen);
 // it writes a pixel: its setup, and the rasterizer's work on G's surface
 // within the clip (drawwork.cpp). False once the meter refuses: the call then
 // draws nothing and returns Aborted. Outside a load they cost nothing. The
-// stroke of the current path with Pen as the context has it:
-bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen);
+// stroke of the current path with Pen as the context has it (Ns: its price,
+// in nanoseconds):
+bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns = nullptr);
+// Whether a stroke of that price is drawn in pieces (strokepieces.cpp): the
+// current path stroked piece by piece into a coverage mask, the meter's clock
+// read between them, and the context's source composed through the mask once.
+// False, with nothing drawn, when the meter refuses the load on the way; the
+// path is consumed either way.
+// Style: the pen as the context has it (its width in user units, the
+// dashes' lengths).
+struct TStrokeStyle {
+    double Width = 1;
+    cairo_line_join_t Join = CAIRO_LINE_JOIN_MITER;
+    cairo_line_cap_t Cap = CAIRO_LINE_CAP_BUTT;
+    std::vector<double> Dashes;
+    cairo_antialias_t Antialias = CAIRO_ANTIALIAS_DEFAULT;
+};
+bool StrokeWorthPieces(double Ns);
+bool StrokeInPieces(cairo_t* Cr, const GpGraphics* G, const TStrokeStyle& Style, double Ns);
 // The fill of the current path with Brush:
 bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush);
 // A rectangle of user space (an image, a text's box) at PixelNs a pixel:

@@ -46,7 +46,11 @@ void CopyShadow(GpGraphics* G, bool ToShadow) {
     if (ToShadow) cairo_surface_mark_dirty(G->Surface);
 }
 
-void ApplyPen(cairo_t* Cr, GpPen* Pen) {
+bool AntiAliased(int Mode);
+
+// Sets the pen on the context; gives what it set.
+gdip::TStrokeStyle ApplyPen(cairo_t* Cr, GpPen* Pen) {
+    gdip::TStrokeStyle style;
     double w = Pen->Width > 0 ? Pen->Width : 1.0;
     if (Pen->Width <= 0) {
         // A zero width is one device pixel whatever the transform.
@@ -59,13 +63,18 @@ void ApplyPen(cairo_t* Cr, GpPen* Pen) {
                                                    CAIRO_LINE_JOIN_MITER};
     cairo_set_line_join(Cr, kJoins[Pen->Join & 3]);
     int cap = Pen->StartCap == Pen->EndCap ? Pen->EndCap : LineCapFlat;
-    cairo_set_line_cap(Cr, cap == LineCapRound    ? CAIRO_LINE_CAP_ROUND
-                           : cap == LineCapSquare ? CAIRO_LINE_CAP_SQUARE
-                                                  : CAIRO_LINE_CAP_BUTT);
+    style.Cap = cap == LineCapRound    ? CAIRO_LINE_CAP_ROUND
+                : cap == LineCapSquare ? CAIRO_LINE_CAP_SQUARE
+                                       : CAIRO_LINE_CAP_BUTT;
+    cairo_set_line_cap(Cr, style.Cap);
     std::vector<double> d = gdip::DashPattern(Pen);
     for (double& v : d) v *= w;
     cairo_set_dash(Cr, d.data(), int(d.size()), 0);
     gdip::SetColor(Cr, Pen->Color);
+    style.Width = w;
+    style.Join = kJoins[Pen->Join & 3];
+    style.Dashes = std::move(d);
+    return style;
 }
 
 // An arrow head at the end of the last segment of the current path.
@@ -85,13 +94,16 @@ void ArrowHead(cairo_t* Cr, GpPen* Pen, double X1, double Y1, double X2, double 
 }
 
 // Strokes the current path with the pen, caps included; false, with nothing
-// drawn, when the load's meter refuses it.
+// drawn, when the load's meter refuses it. A stroke dear enough to outlast a
+// load's clock between two checkpoints is drawn in pieces.
 bool StrokeCurrent(cairo_t* Cr, GpGraphics* G, GpPen* Pen) {
-    ApplyPen(Cr, Pen);
-    if (!gdip::PayStroke(Cr, G, Pen)) return false;
+    gdip::TStrokeStyle style = ApplyPen(Cr, Pen);
+    style.Antialias = AntiAliased(G->Smoothing) ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE;
+    double ns = 0;
+    if (!gdip::PayStroke(Cr, G, Pen, &ns)) return false;
+    double lx = 0, ly = 0, px = 0, py = 0;
     if (Pen->EndCap == LineCapArrowAnchor) {
         cairo_path_t* p = cairo_copy_path_flat(Cr);
-        double lx = 0, ly = 0, px = 0, py = 0;
         for (int i = 0; i < p->num_data; i += p->data[i].header.length) {
             auto t = p->data[i].header.type;
             if (t == CAIRO_PATH_MOVE_TO || t == CAIRO_PATH_LINE_TO) {
@@ -100,11 +112,13 @@ bool StrokeCurrent(cairo_t* Cr, GpGraphics* G, GpPen* Pen) {
             }
         }
         cairo_path_destroy(p);
-        cairo_stroke(Cr);
-        ArrowHead(Cr, Pen, px, py, lx, ly);
-        return true;
     }
-    cairo_stroke(Cr);
+    if (gdip::StrokeWorthPieces(ns)) {
+        if (!gdip::StrokeInPieces(Cr, G, style, ns)) return false;
+    } else {
+        cairo_stroke(Cr);
+    }
+    if (Pen->EndCap == LineCapArrowAnchor) ArrowHead(Cr, Pen, px, py, lx, ly);
     return true;
 }
 

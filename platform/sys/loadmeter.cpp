@@ -429,6 +429,17 @@ void RDLoadCheckpoint() {
 
 bool RDLoadCheckpointAllowed() noexcept { return Count(TRDLoadWork::Unpriced, 0); }
 
+bool RDLoadMeasureNowAllowed() noexcept {
+    if (!Meter.Open) return true;
+    if (Meter.Refusal) return false;
+    if (Lifted()) return true;
+    Meter.Calls = 0;
+    Meter.PricedSinceMeasure = 0;
+    Meter.LastLookWallNs = ClockNs(CLOCK_MONOTONIC);
+    Meter.NextMeasureWallNs = Meter.LastLookWallNs + kMeasureEveryNs;
+    return Measure();
+}
+
 bool RDLoadPayLater(TRDLoadWork Kind, int64_t Units) noexcept {
     if (!Meter.Open) return true;
     if (Meter.Refusal) return false;

@@ -246,6 +246,11 @@ int64_t RDLoadPrice(TRDLoadWork Kind) noexcept;
 // once the load is refused; the second form answers false instead.
 void RDLoadCheckpoint();
 bool RDLoadCheckpointAllowed() noexcept;
+// A checkpoint between the pieces of one dear call (a long path stroked
+// piece by piece), each worth a reading: the measure is read now, whatever
+// was counted since the last reading. False, and the meter tripped, past the
+// allowance.
+bool RDLoadMeasureNowAllowed() noexcept;
 // Work a later paint of what the load delivers will do (a layer drawn at its
 // drawn size, a lens at its magnified area): no clock of the load can measure
 // it, so it is priced and judged against the allowance at once. False, and

@@ -143,6 +143,17 @@ TEST_F(CostlyFiles, DISABLED_WriteCostlyFiles) {
     both("layers-2x2", "lyr", [](int T) {
         return bombs::LayersOfImages(-2, 200'000 * size_t(T), [](size_t) { return bombs::RawRecord(2, 2, rd24RGB); });
     });
+    // Long paths: a stroke, a fill and a dotted stroke of many points, one
+    // metafile record of many curves; and arcs that cost what they are.
+    both("objects-zigzag-polyline", "rdv",
+         [](int T) { return test::drawings::ObjectsFile({test::drawings::Zigzag(25'000 * T)}); });
+    both("objects-zigzag-polygon", "rdv",
+         [](int T) { return test::drawings::ObjectsFile({test::drawings::Zigzag(25'000 * T, 1000, 50, true)}); });
+    both("objects-dotted-zigzag", "rdv",
+         [](int T) { return test::drawings::ObjectsFile({test::drawings::DottedZigzag(2000 * T)}); });
+    both("emf-long-polybezier", "emf", [](int T) { return test::EmfOfLongPolyBezier(25'000 * T); });
+    write("objects-arcs-narrow-pens.rdv", test::drawings::ObjectsFile(test::drawings::Arcs(1000, 3000, 20, 60)));
+    write("objects-arcs-800-pixel-pen.rdv", test::drawings::ObjectsFile(test::drawings::Arcs(100, 3000, 800, 800)));
     both("objects-long-labels", "rdv", [](int T) {
         TRDVectObject label = bombs::BoxObject(600, 300, 100, 200);
         label.Kind = vokLabelLine;

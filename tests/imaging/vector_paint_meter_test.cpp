@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace tess {
@@ -157,6 +159,69 @@ TEST_F(PaintMeterTest, AThousandShadowedBoxesLoadIntoAView) {
     EXPECT_EQ(r.Objects, 1000);
     if (test::kOptimised) {
         EXPECT_LT(r.PeakBytes, int64_t(300) << 20);
+    }
+}
+
+// Arcs cost what their pens cover, their flattened points weighed by how
+// little they turn: a thousand with pens of 20 to 60 pixels over 3000 x 3000,
+// and a hundred with a pen of 800, load into a picture and into a view. (An
+// instrumented build judges by its prices alone, at one allowance: there
+// they may be refused.)
+TEST_F(PaintMeterTest, ArcsOfWidePensLoad) {
+    const drawings::Sample files[] = {
+        {"arcs-narrow-pens.rdv", drawings::ObjectsFile(drawings::Arcs(1000, 3000, 20, 60))},
+        {"arcs-800-pixel-pen.rdv", drawings::ObjectsFile(drawings::Arcs(100, 3000, 800, 800))},
+    };
+    for (const drawings::Sample& s : files) {
+        SCOPED_TRACE(s.Name);
+        const std::string file = Write(s);
+        TRododUzIO io(nullptr);
+        io.LoadFromFile(Wide(file));
+        if (test::kOptimised || !io.Aborting) EXPECT_FALSE(io.Aborting) << io.GetObjectsFailReason();
+        else EXPECT_TRUE(MeterRefused(io.GetObjectsFailReason())) << io.GetObjectsFailReason();
+        TRododUzVect* v = PlaceVect(30, 20, double(0x00FF00));
+        v->GetIO()->LoadFromFile(Wide(file));
+        if (test::kOptimised || !v->GetIO()->Aborting)
+            EXPECT_FALSE(v->GetIO()->Aborting) << v->GetIO()->GetObjectsFailReason();
+    }
+}
+
+// Long paths: a dotted polyline of 8000 points with a 300-pixel pen over
+// 3000 x 3000, and polylines of 100,000 points with a 50-pixel pen, stroked
+// and filled. Each ends, loaded or refused with the meter's reason, within
+// the bound of a file of its size; four times the points cost no more than
+// four and a half times as much.
+TEST_F(PaintMeterTest, LongPathsEndWithinTheirBounds) {
+    struct Row {
+        const char* Name;
+        std::function<TRDVectObject(int)> Make;
+        int Points;
+    };
+    const Row rows[] = {
+        {"dotted polyline", [](int N) { return drawings::DottedZigzag(N); }, 2000},
+        {"polyline", [](int N) { return drawings::Zigzag(N); }, 25'000},
+        {"filled polygon", [](int N) { return drawings::Zigzag(N, 1000, 50, true); }, 25'000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        double seconds[2] = {};
+        for (int times : {1, 4}) {
+            const drawings::Sample s{"long-path.rdv", drawings::ObjectsFile({row.Make(row.Points * times)})};
+            EXPECT_LT(s.File.size(), 16000u);
+            const std::string file = Write(s);
+            const double start = test::ProcessSeconds();
+            TRododUzIO io(nullptr);
+            io.LoadFromFile(Wide(file));
+            seconds[times / 4] = test::ProcessSeconds() - start;
+            if (io.Aborting) EXPECT_TRUE(MeterRefused(io.GetObjectsFailReason())) << io.GetObjectsFailReason();
+            // The files of the long paths' own sizes; a fourth of them may be
+            // a second or more of work, and load.
+            if (test::kOptimised && times == 4)
+                EXPECT_LT(seconds[1], std::max(2.0, 1.5 * (1 + 40e-9 * double(s.File.size()))))
+                    << (io.Aborting ? io.GetObjectsFailReason() : "loaded");
+        }
+        // A small cost is all start-up; past a tenth of a second the points tell.
+        if (test::kOptimised && seconds[0] > 0.1) EXPECT_LT(seconds[1], 4.5 * seconds[0]);
     }
 }
 

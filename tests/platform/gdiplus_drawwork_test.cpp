@@ -8,22 +8,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
 namespace tess {
 namespace {
 
-// A white 200 x 200 surface with a DC and an anti-aliased graphics on it.
+// A white Side x Side surface with a DC and an anti-aliased graphics on it.
 struct Canvas {
     uintptr_t Token = 0;
-    std::vector<uint32_t> Px = std::vector<uint32_t>(200 * 200, 0xFFFFFFFF);
+    std::vector<uint32_t> Px;
     HDC Dc = nullptr;
     GpGraphics* G = nullptr;
-    Canvas() {
+    explicit Canvas(int Side = 200) : Px(size_t(Side) * size_t(Side), 0xFFFFFFFF) {
         GdiplusStartupInput in;
         GdiplusStartup(&Token, &in, nullptr);
-        Dc = CreateDCForBits(Px.data(), 200, 200, 200 * 4);
+        Dc = CreateDCForBits(Px.data(), Side, Side, Side * 4);
         EXPECT_EQ(GdipCreateFromHDC(Dc, &G), Ok);
         GdipSetSmoothingMode(G, SmoothingModeAntiAlias);
     }
@@ -113,6 +116,132 @@ TEST(GdiplusDrawWork, ARefusedLoadDrawsNothingMore) {
     EXPECT_EQ(c.Px, before);
     GdipDeletePen(p);
     GdipDeleteBrush(b);
+}
+
+// A polyline of Points points zigzagging across a Side x Side surface, each
+// segment climbing a little.
+std::vector<GpPointF> Zigzag(int Points, int Side) {
+    std::vector<GpPointF> p;
+    for (int i = 0; i < Points; ++i)
+        p.push_back({REAL(i % 2 ? Side - 1 : 0), REAL(int64_t(i) * (Side - 1) / (Points - 1))});
+    return p;
+}
+
+// A pen as the objects and metafiles draw with.
+struct PenShape {
+    const char* Name;
+    ARGB Colour;
+    REAL Width;
+    int Join, Cap, Dash;
+};
+
+void DrawZigzag(GpGraphics* G, const PenShape& S, const std::vector<GpPointF>& Points, bool Closed = false) {
+    GpPen* p = nullptr;
+    GdipCreatePen1(S.Colour, S.Width, UnitPixel, &p);
+    GdipSetPenLineJoin(p, S.Join);
+    GdipSetPenStartCap(p, S.Cap);
+    GdipSetPenEndCap(p, S.Cap);
+    GdipSetPenDashStyle(p, S.Dash);
+    if (Closed) EXPECT_EQ(GdipDrawPolygon(G, p, Points.data(), int(Points.size())), Ok);
+    else EXPECT_EQ(GdipDrawLines(G, p, Points.data(), int(Points.size())), Ok);
+    GdipDeletePen(p);
+}
+
+double ThreadNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// A stroke dear enough to outlast a load's clock between two checkpoints is
+// drawn in pieces within a load, composed once: the picture is the one a
+// single call draws outside a load, translucent pens, dashes, mitres and caps
+// included. Pieces overlap where they are cut, and their smoothed edges meet
+// where two pieces' segments cross: a pixel there may differ by a little.
+TEST(GdiplusDrawWork, AStrokeInPiecesDrawsWhatOneCallDraws) {
+    const PenShape pens[] = {
+        {"translucent, round joins", 0x80204080, 24, LineJoinRound, LineCapFlat, DashStyleSolid},
+        {"opaque, mitred, square caps", 0xFF802040, 9, LineJoinMiter, LineCapSquare, DashStyleSolid},
+        {"translucent, bevelled, round caps", 0x60C02020, 15, LineJoinBevel, LineCapRound, DashStyleSolid},
+        {"translucent, dotted, round caps", 0x90208020, 20, LineJoinRound, LineCapRound, DashStyleDot},
+        {"opaque, dash-dot, round joins", 0xFF2020C0, 12, LineJoinRound, LineCapFlat, DashStyleDashDot},
+    };
+    constexpr int kSide = 400;
+    for (bool closed : {false, true}) {
+        for (const PenShape& s : pens) {
+            SCOPED_TRACE(std::string(s.Name) + (closed ? ", closed" : ""));
+            const std::vector<GpPointF> points = Zigzag(2000, kSide);
+            Canvas one(kSide), pieces(kSide);
+            DrawZigzag(one.G, s, points, closed);
+            {
+                TRDLoadScope load;
+                RDLoadDeliver(INT64_MAX / 4); // room for any drawing
+                DrawZigzag(pieces.G, s, points, closed);
+                // Dear enough to be cut: its price is several pieces'.
+                EXPECT_GT(RDLoadWorkOf(TRDLoadWork::DrawPixel) / RDLoadPrice(TRDLoadWork::DrawPixel), 10'000'000);
+            }
+            size_t differ = 0, far = 0;
+            for (size_t i = 0; i < one.Px.size(); ++i) {
+                int most = 0;
+                for (int k = 0; k < 24; k += 8)
+                    most = std::max(most, std::abs(int((one.Px[i] >> k) & 255) - int((pieces.Px[i] >> k) & 255)));
+                differ += most > 2;
+                far += most > 64;
+            }
+            EXPECT_LT(differ, one.Px.size() / 200) << differ << " pixels differ";
+            EXPECT_EQ(far, 0u);
+        }
+    }
+}
+
+// Within a load, the clock is read between the pieces of a long stroke: a
+// stroke the prices let through is stopped inside the call once the load's
+// processor time passes its allowance, and draws nothing.
+TEST(GdiplusDrawWork, ALongStrokeIsStoppedByTheClockWithinTheCall) {
+    constexpr int kSide = 1000;
+    const PenShape pen{"wide", 0x80204080, 50, LineJoinRound, LineCapFlat, DashStyleSolid};
+    const std::vector<GpPointF> points = Zigzag(6000, kSide);
+    // What the stroke costs and is priced at.
+    double cost = 0;
+    int64_t price = 0;
+    {
+        Canvas c(kSide);
+        TRDLoadScope load;
+        RDLoadDeliver(INT64_MAX / 4);
+        const double start = ThreadNanoseconds();
+        DrawZigzag(c.G, pen, points);
+        cost = ThreadNanoseconds() - start;
+        price = RDLoadWorkDone();
+    }
+    const int64_t base = RDGetLoadBaseBudget();
+    // An allowance the prices let the stroke through, in any build.
+    RDSetLoadBaseBudget(price + price / 4);
+    {
+        Canvas c(kSide);
+        const std::vector<uint32_t> before = c.Px;
+        TRDLoadScope load;
+        const int64_t allowance = RDLoadTimeAllowanceNs();
+        // The load spends its time first, by work no price covers, but for
+        // an eighth of what the stroke costs.
+        std::vector<uint64_t> churn(4096, 1);
+        uint64_t sink = 0;
+        while (RDLoadMeasuredNs() < allowance - int64_t(cost / 8) && RDLoadWorkAllowed(TRDLoadWork::Unpriced, 1))
+            for (uint64_t& v : churn) sink += v = v * 6364136223846793005u + 1;
+        EXPECT_NE(sink, 0u);
+        ASSERT_FALSE(RDLoadRefused());
+        const double start = ThreadNanoseconds();
+        GpPen* p = nullptr;
+        GdipCreatePen1(pen.Colour, pen.Width, UnitPixel, &p);
+        GdipSetPenLineJoin(p, pen.Join);
+        EXPECT_EQ(GdipDrawLines(c.G, p, points.data(), int(points.size())), Aborted);
+        GdipDeletePen(p);
+        const double spent = ThreadNanoseconds() - start;
+        EXPECT_STREQ(RDLoadRefusal(), "the load's processor time passed what its file and its pictures allow");
+        // Stopped well before the whole stroke was done, with nothing drawn.
+        EXPECT_LT(spent, cost / 2);
+        EXPECT_EQ(c.Px, before);
+    }
+    RDSetLoadBaseBudget(base);
 }
 
 } // namespace

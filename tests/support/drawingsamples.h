@@ -7,6 +7,7 @@
 #include "imaging/vector/vectobject.h"
 #include "tests/support/sizebombs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -163,6 +164,58 @@ inline std::vector<Sample> ValidDrawings() {
         {"memo-150000.rdv", ObjectsFile({Memo(150'000, 3200, 3200, 10)})},
         {"curve-text-150000.rdv", ObjectsFile({CurveText(150'000)})},
     };
+}
+
+// Long paths: one polyline of Points points zigzagging over a Side x Side
+// picture, its segments running across the picture and climbing by a
+// fraction of a pixel each (Closed: a filled polygon, with a thin pen, whose
+// segments run down the picture).
+inline TRDVectObject Zigzag(int Points, int Side = 1000, int Pen = 50, bool Closed = false) {
+    TRDVectObject o = Covering(vokPolyline, Side);
+    o.PenWidth = Closed ? 1 : Pen;
+    o.BrushStyle = Closed ? bsSolid : bsClear;
+    o.PolyClosed = Closed ? 1 : 0;
+    o.PolyFrame = {0, 0, Side - 1, Side - 1};
+    for (int i = 0; i < Points; ++i) {
+        const int across = i % 2 ? Side - 1 : 0, along = int(int64_t(i) * (Side - 1) / std::max(Points - 1, 1));
+        // A polygon's edges run down the picture: every row crosses them all.
+        o.PolyPoints.push_back(Closed ? TPoint{along, across} : TPoint{across, along});
+    }
+    return o;
+}
+
+// One dotted polyline of Points points with a wide pen, zigzagging over a
+// Side x Side picture: each segment runs across it.
+inline TRDVectObject DottedZigzag(int Points, int Side = 3000, int Pen = 300) {
+    TRDVectObject o = Zigzag(Points, Side, Pen);
+    o.PenStyle = psDot;
+    for (size_t i = 0; i < o.PolyPoints.size(); ++i)
+        o.PolyPoints[i] = {int(i * 7919 % size_t(Side)), i % 2 ? Side - 1 : 0};
+    return o;
+}
+
+// Count arcs over a Side x Side picture, their pens from PenLo to PenHi
+// pixels wide, one over all of it.
+inline std::vector<TRDVectObject> Arcs(int Count, int Side, int PenLo, int PenHi) {
+    std::vector<TRDVectObject> arcs;
+    uint32_t r = 7;
+    auto next = [&](int N) {
+        r = r * 1664525u + 1013904223u;
+        return int((r >> 8) % uint32_t(N));
+    };
+    for (int i = 0; i < Count; ++i) {
+        TRDVectObject o = Covering(vokArc, Side);
+        o.BrushStyle = bsClear;
+        if (i > 0) {
+            const int w = Side / 20 + next(Side / 2), h = Side / 20 + next(Side / 2);
+            o.X1 = next(Side - w), o.Y1 = next(Side - h), o.X2 = o.X1 + w - 1, o.Y2 = o.Y1 + h - 1;
+        }
+        o.PenWidth = PenLo + next(PenHi - PenLo + 1);
+        o.PenColor = TColor(next(0xFFFFFF));
+        o.ArcStart = next(628) / 100.0, o.ArcEnd = o.ArcStart + 1 + next(500) / 100.0;
+        arcs.push_back(o);
+    }
+    return arcs;
 }
 
 } // namespace tess::test::drawings

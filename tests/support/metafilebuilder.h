@@ -404,3 +404,33 @@ inline std::vector<GrowingMetafile> GrowingMetafiles(int Times) {
 }
 
 } // namespace tess::test
+
+namespace tess::test {
+
+// One poly-bezier record (POLYBEZIER16) of Curves curves with a Pen-pixel
+// pen over 2000 x 2000: waves 40 pixels long across the picture, row after
+// row, each row a few pixels below the last.
+inline std::vector<uint8_t> EmfOfLongPolyBezier(int Curves, int Pen = 50) {
+    constexpr int kSide = 2000, kStep = 40;
+    EmfWriter e(kSide, kSide);
+    e.Rec(38, {2, 0, Pen, 0, kRed}).Rec(37, {2});
+    ByteWriter pts;
+    auto put = [&](int X, int Y) {
+        pts.U16(uint16_t(int16_t(X)));
+        pts.U16(uint16_t(int16_t(Y)));
+    };
+    const int perRow = kSide / kStep - 2;
+    put(kStep, kStep);
+    for (int i = 0; i < Curves; ++i) {
+        const int row = i / perRow, col = i % perRow, dir = row % 2 ? -1 : 1;
+        const int y = kStep + row * 7 % (kSide - 2 * kStep);
+        const int x0 = dir > 0 ? kStep + col * kStep : kSide - kStep - col * kStep, x1 = x0 + dir * kStep;
+        put(x0 + dir * kStep / 3, y - 30);
+        put(x0 + dir * 2 * kStep / 3, y + 30);
+        put(x1, col + 1 == perRow ? kStep + (row + 1) * 7 % (kSide - 2 * kStep) : y);
+    }
+    e.Rec(85, {0, 0, kSide - 1, kSide - 1, 1 + 3 * int64_t(Curves)}, pts.Bytes);
+    return e.Finish();
+}
+
+} // namespace tess::test
