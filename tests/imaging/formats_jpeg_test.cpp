@@ -853,8 +853,8 @@ std::string CJpegProgression(TempDir& Dir, int Width, int Height, int Scans) {
     std::string out;
     for (size_t r = 0; r < runs.size(); ++r) {
         WriteFile(Dir / "scans.txt", ScanScript(runs[r], levels));
-        const test::CommandResult made = RunCommand("/usr/bin/cjpeg -grayscale -scans " + ShellQuote(Dir / "scans.txt") +
-                                                    " " + ShellQuote(Dir / "in.ppm"));
+        const test::CommandResult made = RunCommand("/usr/bin/cjpeg -grayscale -scans " +
+                                                    ShellQuote(Dir / "scans.txt") + " " + ShellQuote(Dir / "in.ppm"));
         EXPECT_EQ(made.ExitCode, 0);
         const std::string& jpeg = made.Output;
         if (r == 0) {
@@ -887,9 +887,11 @@ std::string CJpegProgression(TempDir& Dir, int Width, int Height, int Scans) {
 // The scans a grey datastream holds, as djpeg counts them.
 int DjpegScans(TempDir& Dir, const std::string& Jpeg) {
     WriteFile(Dir / "count.jpg", Jpeg);
-    const std::string trace = RunCommand("/usr/bin/djpeg -verbose -outfile /dev/null " + ShellQuote(Dir / "count.jpg") + " 2>&1").Output;
+    const std::string trace =
+        RunCommand("/usr/bin/djpeg -verbose -outfile /dev/null " + ShellQuote(Dir / "count.jpg") + " 2>&1").Output;
     int scans = 0;
-    for (size_t at = trace.find("Start Of Scan"); at != std::string::npos; at = trace.find("Start Of Scan", at + 1)) ++scans;
+    for (size_t at = trace.find("Start Of Scan"); at != std::string::npos; at = trace.find("Start Of Scan", at + 1))
+        ++scans;
     return scans;
 }
 

@@ -245,7 +245,7 @@ TEST(GdiRegion, CombinationsMergeToWhatSortingGave) {
     EXPECT_EQ(compared, 22 * 22 * 5);
     // A box united or xored in place, as a clip record of one box does: the
     // same as the combination.
-    const RECT boxes[] = {{5, 5, 6, 6},     {-10, -10, 200, 200}, {7, 3, 25, 9},   {0, 0, 10, 10},
+    const RECT boxes[] = {{5, 5, 6, 6},     {-10, -10, 200, 200}, {7, 3, 25, 9},    {0, 0, 10, 10},
                           {10, 10, 20, 20}, {2, -20, 3, 300},     {150, 0, 160, 5}, {4, 4, 4, 9}};
     for (size_t i = 0; i < regions.size(); ++i)
         for (const RECT& b : boxes)
