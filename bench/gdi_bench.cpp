@@ -4,8 +4,10 @@
 // a panel's paint buffer made and dropped, and a control's font made and measured.
 // Last, what a pixel of each hard-edged fill and pen costs, and against it what
 // the drawing charged a load's meter ("ns/priced" about 1 when the charges are
-// right, within 3 either way).
+// right, within 3 either way). And a clip combined with one box, mode by mode,
+// against a clip of many bands: the work of one clip record.
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdiprivate.h"
 #include "platform/sys/loadmeter.h"
 
 #include <benchmark/benchmark.h>
@@ -302,5 +304,33 @@ void BM_GdiFillPixel(benchmark::State& State) {
         benchmark::Counter(double(priced) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GdiFillPixel)->DenseRange(0, 21)->Unit(benchmark::kMillisecond);
+
+// A clip of Range(1) boxes xored in, a few pixels each, one on rows of its own
+// every other row (as many bands as boxes, twice over), combined with one box
+// of its size across its middle by the mode Range(0) (AND 1, OR 2, XOR 3,
+// DIFF 4). "ns/band" is the combination's cost over the clip's bands: flat
+// as the clip grows when the combination is a merge.
+void BM_RegionCombine(benchmark::State& State) {
+    const int mode = int(State.range(0)), boxes = int(State.range(1));
+    gdi::Region clip = gdi::Region::FromRect(0, 0, 4000, 4 * boxes);
+    for (int i = 0; i < boxes; ++i) {
+        const int x = i * 7 % 3990;
+        clip = gdi::Region::Combine(clip, gdi::Region::FromRect(x, 4 * i, x + 10, 4 * i + 2), RGN_XOR);
+    }
+    const gdi::Region box = gdi::Region::FromRect(100, boxes, 3900, 3 * boxes);
+    size_t bands = 0;
+    for (auto _ : State) {
+        const gdi::Region r = gdi::Region::Combine(clip, box, mode);
+        bands += r.Bands().size();
+        benchmark::DoNotOptimize(bands);
+    }
+    State.counters["bands"] = double(clip.Bands().size());
+    State.counters["ns/band"] = benchmark::Counter(double(clip.Bands().size()) * 1e-9 * double(State.iterations()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RegionCombine)
+    ->ArgsProduct({{RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF}, {500, 2000, 8000}})
+    ->ArgNames({"mode", "boxes"})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

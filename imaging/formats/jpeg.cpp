@@ -77,28 +77,117 @@ int64_t ScanBlocks(j_decompress_ptr Info) {
 
 // Every scan visits each block of its components, however few bytes code it
 // (a run of 32767 blocks without coefficients takes two), and the library
-// reads them all before the first row. A progression that sends every
-// coefficient of every component in a scan of its own passes over the blocks
-// 64 times; a file asking for more passes is refused when it does.
-constexpr int64_t MaxScanPasses = 64;
-
-struct TScanBudget {
+// reads them all before the first row. So the passes are work the meter
+// counts: a progression's, all of them from its scan headers before the first
+// is decoded (a file of more scans than its allowance pays for is refused at
+// once), a single scan's as it starts; and the meter's clock is read as the
+// scans go, a row of blocks at a time.
+struct TScanMeter {
     jpeg_progress_mgr Pub{};
     int Scan = 0;
-    int64_t Left = 0; // block visits the scans still may make
-    bool Spent = false;
+    bool PaidAhead = false;
 };
 
-void SpendOnScans(j_common_ptr Info) {
+void PayScans(j_common_ptr Info) {
     auto* d = reinterpret_cast<j_decompress_ptr>(Info);
-    auto* budget = reinterpret_cast<TScanBudget*>(Info->progress);
-    if (d->input_scan_number == budget->Scan) return;
-    budget->Scan = d->input_scan_number;
-    budget->Left -= ScanBlocks(d);
-    if (budget->Left >= 0) return;
-    budget->Spent = true;
-    Info->err->msg_code = JERR_BAD_PROGRESSION;
+    auto* meter = reinterpret_cast<TScanMeter*>(Info->progress);
+    bool allowed = true;
+    if (d->input_scan_number != meter->Scan) {
+        meter->Scan = d->input_scan_number;
+        allowed = RDLoadWorkAllowed(TRDLoadWork::Record, 1) &&
+                  (meter->PaidAhead || RDLoadWorkAllowed(TRDLoadWork::ScanBlock, ScanBlocks(d)));
+    } else {
+        allowed = RDLoadCheckpointAllowed();
+    }
+    if (allowed) return;
+    Info->err->msg_code = JERR_OUT_OF_MEMORY;
     Info->err->error_exit(Info);
+}
+
+// The blocks the scans after the one whose header was read last pass over,
+// from their headers: the rest of the source's buffer and of the stream is
+// walked (each segment skipped by its length, each scan's data up to the next
+// marker) to the end of the image. The stream is left where it stood.
+int64_t LaterScanBlocks(j_decompress_ptr Info, TStream* Stream) {
+    int hMax, vMax;
+    MaxSampling(Info, hMax, vMax);
+    const auto up = [](int64_t A, int64_t B) { return (A + B - 1) / B; };
+    const int64_t mcus = up(Info->image_width, 8 * hMax) * up(Info->image_height, 8 * vMax);
+    const auto scanBlocks = [&](const uint8_t* Header, size_t Length) {
+        if (Length < 1) return int64_t(0);
+        const size_t n = std::min<size_t>(Header[0], (Length - 1) / 2);
+        int64_t blocks = 0;
+        for (size_t i = 0; i < n; ++i)
+            for (int c = 0; c < Info->num_components; ++c) {
+                const jpeg_component_info& comp = Info->comp_info[c];
+                if (comp.component_id != Header[1 + 2 * i]) continue;
+                blocks += Header[0] == 1 ? ComponentBlocks(Info, comp, hMax, vMax)
+                                         : mcus * comp.h_samp_factor * comp.v_samp_factor;
+                break;
+            }
+        return blocks;
+    };
+    enum { Data, Marker, Length1, Length2, Segment } state = Data;
+    int code = 0;
+    size_t left = 0;
+    uint8_t header[64];
+    size_t kept = 0;
+    int64_t blocks = 0, walked = 0;
+    bool ended = false;
+    const auto walk = [&](const uint8_t* P, size_t N) {
+        walked += int64_t(N);
+        for (size_t i = 0; i < N && !ended; ++i) {
+            const uint8_t b = P[i];
+            switch (state) {
+            case Data: {
+                const void* ff = std::memchr(P + i, 0xFF, N - i);
+                if (!ff) return;
+                i = size_t(static_cast<const uint8_t*>(ff) - P);
+                state = Marker;
+                break;
+            }
+            case Marker:
+                if (b == 0xFF) break;
+                if (b == 0xD9) ended = true;
+                else if (b == 0 || b == 0x01 || (b >= 0xD0 && b <= 0xD8)) state = Data;
+                else code = b, state = Length1;
+                break;
+            case Length1: left = size_t(b) << 8, state = Length2; break;
+            case Length2:
+                left = (left | b) - std::min<size_t>(left | b, 2);
+                kept = 0;
+                state = Segment;
+                if (left > 0) break;
+                [[fallthrough]];
+            case Segment:
+                if (left > 0) {
+                    const size_t take = std::min(left, N - i);
+                    if (code == 0xDA && kept < sizeof header) {
+                        const size_t copy = std::min(take, sizeof header - kept);
+                        std::memcpy(header + kept, P + i, copy);
+                        kept += copy;
+                    }
+                    left -= take;
+                    i += take - 1;
+                    if (left > 0) break;
+                }
+                if (code == 0xDA) blocks += scanBlocks(header, kept);
+                state = Data;
+                break;
+            }
+        }
+    };
+    walk(Info->src->next_input_byte, Info->src->bytes_in_buffer);
+    const int64_t at = Stream->GetPosition();
+    std::vector<uint8_t> chunk(size_t(64) << 10);
+    while (!ended) {
+        const int64_t got = Stream->Read(chunk.data(), int64_t(chunk.size()));
+        if (got <= 0) break;
+        walk(chunk.data(), size_t(got));
+    }
+    Stream->SetPosition(at);
+    RDLoadWork(TRDLoadWork::ParseByte, walked);
+    return blocks;
 }
 
 // The bytes of the scan whose header the source has just read: the rest of
@@ -333,7 +422,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
     d.Created = true;
     info->mem->max_memory_to_use = MaxCoefficientMemory;
 
-    TScanBudget scans;
+    TScanMeter scans;
     TSegmentSink segments;
     segments.Markers = Params.JPEG_MarkerList.get();
     segments.Markers->Clear();
@@ -469,14 +558,18 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
                                       memory);
         };
         if (!paid(ScanBytes(info, Stream, paid))) return fail("image larger than its data can fill");
-        int hMax, vMax;
-        MaxSampling(info, hMax, vMax);
-        for (int c = 0; c < info->num_components; ++c)
-            scans.Left += MaxScanPasses * ComponentBlocks(info, info->comp_info[c], hMax, vMax);
-        scans.Pub.progress_monitor = SpendOnScans;
+        // The picture is paid for before the scans are read: a progression's
+        // passes over the blocks come before its first row.
+        RDLoadDeliver(int64_t(info->output_width) * info->output_height);
+        if (jpeg_has_multiple_scans(info)) {
+            const int64_t passes = blocks + LaterScanBlocks(info, Stream);
+            if (!RDLoadWorkAllowed(TRDLoadWork::ScanBlock, passes)) return fail("too many scans");
+            scans.PaidAhead = true;
+        }
+        scans.Pub.progress_monitor = PayScans;
         info->progress = &scans.Pub;
         if (!RDJpegProtect(d.Common(), [&] { jpeg_start_decompress(info); }) || *aborting) {
-            return fail(scans.Spent ? "more scans than a progression needs" : "damaged JPEG data");
+            return fail("damaged JPEG data");
         }
         started = true;
         const int width = int(info->output_width);

@@ -54,6 +54,10 @@ public:
     // only the bands the box's rows meet are changed.
     void SubtractBox(const RECT& B);
     void IntersectBox(const RECT& B);
+    // The box united with the region or xored into it (RGN_OR, RGN_XOR), in
+    // place: only the bands its rows meet are made again. False, the region
+    // unchanged, when the load's meter refuses the work.
+    bool CombineBox(const RECT& B, int Mode);
     // What the region holds: its intervals and bands, and their bytes.
     int64_t Intervals() const;
     int64_t Bytes() const;

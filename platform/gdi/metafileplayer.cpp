@@ -984,6 +984,14 @@ void MetaPlayer::CombineClip(Region R, int Mode) {
         ApplyClip();
         return;
     }
+    // A box united with the clip or xored into it changes the bands its rows
+    // meet, in place: a record of one box costs the same whatever came before.
+    if (st.clip && (Mode == RGN_OR || Mode == RGN_XOR) && R.Kind() == SIMPLEREGION) {
+        if (!Spend(kClipBoxUnits + int64_t(st.clip->Bands().size()) * kBandUnits)) return;
+        if (!OwnClip().CombineBox(R.Box(), Mode)) return;
+        ApplyClip();
+        return;
+    }
     if (!Spend(RegionSize(R) + (st.clip ? RegionSize(*st.clip) : 0))) return;
     if (Mode == RGN_COPY) {
         SetClip(std::move(R));

@@ -32,26 +32,50 @@ bool Keep(int Mode, bool a, bool b) {
     }
 }
 
-Row CombineRows(const Row& A, const Row& B, int Mode) {
-    std::vector<int> xs;
-    xs.reserve((A.size() + B.size()) * 2);
-    for (const Interval& i : A) xs.insert(xs.end(), {i.x0, i.x1});
-    for (const Interval& i : B) xs.insert(xs.end(), {i.x0, i.x1});
-    std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    Row out;
+// The two rows' intervals walked together in the order of their edges (each
+// row sorted and disjoint): a merge, not a sort. Out is cleared first.
+void CombineRows(const Row& A, const Row& B, int Mode, Row& Out) {
+    Out.clear();
     size_t ia = 0, ib = 0;
-    for (size_t k = 0; k + 1 < xs.size(); ++k) {
-        int x = xs[k];
-        while (ia < A.size() && A[ia].x1 <= x) ++ia;
-        while (ib < B.size() && B[ib].x1 <= x) ++ib;
-        bool inA = ia < A.size() && A[ia].x0 <= x;
-        bool inB = ib < B.size() && B[ib].x0 <= x;
-        if (!Keep(Mode, inA, inB)) continue;
-        if (!out.empty() && out.back().x1 == x) out.back().x1 = xs[k + 1];
-        else out.push_back({x, xs[k + 1]});
+    bool inA = false, inB = false, kept = false;
+    int start = 0;
+    for (;;) {
+        const int ea = ia < A.size() ? (inA ? A[ia].x1 : A[ia].x0) : INT_MAX;
+        const int eb = ib < B.size() ? (inB ? B[ib].x1 : B[ib].x0) : INT_MAX;
+        const int x = std::min(ea, eb);
+        if (ia >= A.size() && ib >= B.size()) break;
+        // An interval that ends where the next begins leaves its row inside.
+        if (ea == x) {
+            if (inA) {
+                ++ia;
+                inA = ia < A.size() && A[ia].x0 == x;
+            } else {
+                inA = true;
+            }
+        }
+        if (eb == x) {
+            if (inB) {
+                ++ib;
+                inB = ib < B.size() && B[ib].x0 == x;
+            } else {
+                inB = true;
+            }
+        }
+        const bool keep = Keep(Mode, inA, inB);
+        if (keep == kept) continue;
+        kept = keep;
+        if (keep) {
+            // Touching the last interval kept: it goes on.
+            if (!Out.empty() && Out.back().x1 == x) {
+                start = Out.back().x0;
+                Out.pop_back();
+            } else {
+                start = x;
+            }
+        } else if (x > start) {
+            Out.push_back({start, x});
+        }
     }
-    return out;
 }
 
 } // namespace
@@ -237,6 +261,48 @@ void Region::SubtractBox(const RECT& B) {
     Tidy(i0, i1);
 }
 
+bool Region::CombineBox(const RECT& B, int Mode) {
+    if (B.left >= B.right || B.top >= B.bottom || (Mode != RGN_OR && Mode != RGN_XOR)) return true;
+    const int top = B.top, bottom = B.bottom;
+    auto first = std::partition_point(FBands.begin(), FBands.end(), [&](const Band& b) { return b.y1 <= top; });
+    auto last = std::partition_point(first, FBands.end(), [&](const Band& b) { return b.y0 < bottom; });
+    const size_t i0 = size_t(first - FBands.begin()), i1 = size_t(last - FBands.begin());
+    // The rows the box meets are merged with it and made again: an allocation
+    // each, and a few nanoseconds an interval.
+    constexpr int64_t kRowUnits = 32, kIntervalUnits = 4;
+    int64_t intervals = 0;
+    for (size_t i = i0; i < i1; ++i) intervals += int64_t(FBands[i].xs.size());
+    if (!DrawWork(TRDLoadWork::FillPixel, int64_t(i1 - i0) * kRowUnits + intervals * kIntervalUnits)) return false;
+    // The bands of the box's rows made again: the parts of the bands beside
+    // it, the rows it meets merged with it, and the box alone between them.
+    const Row box{{int(B.left), int(B.right)}};
+    std::vector<Band> made;
+    made.reserve(2 * (i1 - i0) + 3);
+    if (i0 < i1 && FBands[i0].y0 < top) made.push_back({FBands[i0].y0, top, FBands[i0].xs});
+    Row row;
+    int y = top;
+    for (size_t i = i0; i < i1; ++i) {
+        const Band& b = FBands[i];
+        if (b.y0 > y) made.push_back({y, b.y0, box});
+        y = std::max(b.y0, top);
+        const int y1 = std::min(b.y1, bottom);
+        CombineRows(b.xs, box, Mode, row);
+        if (!row.empty()) made.push_back({y, y1, row});
+        y = y1;
+    }
+    if (y < bottom) made.push_back({y, bottom, box});
+    if (i0 < i1 && FBands[i1 - 1].y1 > bottom) made.push_back({bottom, FBands[i1 - 1].y1, FBands[i1 - 1].xs});
+    // The bands after them move once.
+    const size_t kept = std::min(made.size(), i1 - i0);
+    std::move(made.begin(), made.begin() + ptrdiff_t(kept), FBands.begin() + ptrdiff_t(i0));
+    if (made.size() > kept)
+        FBands.insert(FBands.begin() + ptrdiff_t(i1), std::make_move_iterator(made.begin() + ptrdiff_t(kept)),
+                      std::make_move_iterator(made.end()));
+    else FBands.erase(FBands.begin() + ptrdiff_t(i0 + kept), FBands.begin() + ptrdiff_t(i1));
+    Tidy(i0, i0 + made.size());
+    return true;
+}
+
 void Region::IntersectBox(const RECT& B) {
     if (B.left >= B.right || B.top >= B.bottom) {
         FBands.clear();
@@ -319,21 +385,41 @@ Region Region::Combine(const Region& A, const Region& B, int Mode) {
         if (be - bb == 1 && bb->xs.size() == 1) return ClipToBox(ab, ae, *bb, top, bottom);
         if (ae - ab == 1 && ab->xs.size() == 1) return ClipToBox(bb, be, *ab, top, bottom);
     }
-    std::vector<int> ys;
-    for (auto it = ab; it != ae; ++it) ys.insert(ys.end(), {it->y0, it->y1});
-    for (auto it = bb; it != be; ++it) ys.insert(ys.end(), {it->y0, it->y1});
-    std::sort(ys.begin(), ys.end());
-    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    // The bands of both walked together, top down: each piece of rows where
+    // neither region changes is one band of the result. A piece only one
+    // region covers is that region's row (or nothing), taken as it is.
     Region out;
-    static const Row kEmpty;
-    for (size_t k = 0; k + 1 < ys.size(); ++k) {
-        int y = ys[k];
-        while (ab != ae && ab->y1 <= y) ++ab;
-        while (bb != be && bb->y1 <= y) ++bb;
-        const Row& ra = ab != ae && ab->y0 <= y ? ab->xs : kEmpty;
-        const Row& rb = bb != be && bb->y0 <= y ? bb->xs : kEmpty;
-        if (ra.empty() && rb.empty()) continue;
-        out.Append(y, ys[k + 1], CombineRows(ra, rb, Mode));
+    out.FBands.reserve(size_t((ae - ab) + (be - bb)));
+    Row merged;
+    const auto put = [&out](int y0, int y1, const Row& Xs) {
+        if (Xs.empty()) return;
+        if (!out.FBands.empty() && out.FBands.back().y1 == y0 && out.FBands.back().xs == Xs) {
+            out.FBands.back().y1 = y1;
+            return;
+        }
+        out.FBands.push_back({y0, y1, Xs});
+    };
+    const bool keepA = Keep(Mode, true, false), keepB = Keep(Mode, false, true);
+    int y = INT_MIN;
+    while (ab != ae || bb != be) {
+        const int ya = ab != ae ? ab->y0 : INT_MAX, yb = bb != be ? bb->y0 : INT_MAX;
+        y = std::max(y, std::min(ya, yb));
+        const bool a = ya <= y, b = yb <= y;
+        // The piece ends where either band ends or the other's next begins.
+        int next = INT_MAX;
+        if (ab != ae) next = std::min(next, a ? ab->y1 : ab->y0);
+        if (bb != be) next = std::min(next, b ? bb->y1 : bb->y0);
+        if (a && b) {
+            CombineRows(ab->xs, bb->xs, Mode, merged);
+            put(y, next, merged);
+        } else if (a) {
+            if (keepA) put(y, next, ab->xs);
+        } else if (keepB) {
+            put(y, next, bb->xs);
+        }
+        y = next;
+        if (ab != ae && ab->y1 <= y) ++ab;
+        if (bb != be && bb->y1 <= y) ++bb;
     }
     return out;
 }

@@ -142,7 +142,8 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     1,          // DrawPixel: the painters' estimate of a nanosecond (1.4 for 40 large boxes drawn)
     1,          // BlurPixel: a pixel through a pass, by its taps (1.1 for 40 boxes' soft shadows)
     50,         // Glyph: a character laid out (35-40 for a memo's lines; drawn text pays its drawing too)
-    0,          // Unpriced
+    12, // ScanBlock (8.5 for a block coded in a bit a scan; 15-19 in single-coefficient scans of a large flat picture)
+    0,  // Unpriced
 };
 
 // How much slower than an optimised build this one runs: the machine's
@@ -466,10 +467,11 @@ int64_t RDLoadTimeAllowanceNs() noexcept { return Meter.Open ? TimeAllowance() :
 int64_t RDLoadMemoryAllowance() noexcept { return Meter.Open ? MemoryAllowance() : 0; }
 
 const char* RDLoadWorkName(TRDLoadWork Kind) noexcept {
-    static const char* const names[] = {
-        "read calls",      "bytes read",    "read-ahead",       "bytes parsed",   "bytes inflated", "pixels decoded",
-        "pixels composed", "pixels copied", "pixels resampled", "records",        "memory",         "child processes",
-        "drawing calls",   "pixels filled", "pixels drawn",     "pixels blurred", "glyphs",         "unpriced work"};
+    static const char* const names[] = {"read calls",       "bytes read",     "read-ahead",      "bytes parsed",
+                                        "bytes inflated",   "pixels decoded", "pixels composed", "pixels copied",
+                                        "pixels resampled", "records",        "memory",          "child processes",
+                                        "drawing calls",    "pixels filled",  "pixels drawn",    "pixels blurred",
+                                        "glyphs",           "scanned blocks", "unpriced work"};
     static_assert(std::size(names) == size_t(TRDLoadWork::Count));
     return names[size_t(Kind)];
 }

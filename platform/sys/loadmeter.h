@@ -171,6 +171,7 @@ enum class TRDLoadWork : uint8_t {
     DrawPixel,     // a pixel an anti-aliased drawing touches: filled, stroked or blended
     BlurPixel,     // a pixel through one pass of a blur or shadow
     Glyph,         // a glyph shaped and placed
+    ScanBlock,     // an 8 x 8 block one scan of a progressive JPEG passes over
     Unpriced,      // work no price covers: only the machine's measure judges it (tests)
     Count
 };

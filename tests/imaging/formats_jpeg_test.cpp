@@ -21,6 +21,7 @@
 #include <malloc.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -811,26 +812,161 @@ TEST(JpegReader, OnlyTheFirstScansOwnBytesPayForItsBlocks) {
     }
 }
 
-TEST(JpegReader, ScansPastWhatAProgressionNeedsAreRefused) {
-    // Each scan visits every block, however few bytes code it: a 220 KB file
-    // of a thousand scans over 8000 x 8000 took 6 s. A DC scan and 63 more
-    // (every coefficient alone) load; one more is refused.
-    struct Case {
-        int Scans;
-        const char* Reason;
-    } cases[] = {{1, nullptr}, {63, nullptr}, {64, "more scans than a progression needs"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Scans);
-        const test::bombs::Bytes file = test::bombs::JpegOfScans(64, c.Scans);
-        ReadResult r;
-        ReadJpeg(std::string(file.begin(), file.end()), r);
-        EXPECT_EQ(r.Aborting, c.Reason != nullptr);
-        EXPECT_STREQ(r.Reason, c.Reason);
-        if (!c.Reason) {
-            ASSERT_EQ(r.Bitmap.GetWidth(), 64);
-            EXPECT_EQ(r.Bitmap.GetPixelRGB(63, 63), (TRGB{128, 128, 128}));
+// The scans a legal grey progression of Scans scans gives each coefficient
+// (the DC first): each in a band of its own, its bits sent over one scan or
+// more (successive approximation: the first at Al = n - 1, then a bit a
+// scan), the scans past 64 spread over the coefficients, at most 11 each.
+std::vector<int> ScansPerCoefficient(int Scans) {
+    std::vector<int> levels(64, 1);
+    for (int left = Scans - 64, k = 0; left > 0; k = (k + 1) % 64)
+        if (levels[size_t(k)] < 11) ++levels[size_t(k)], --left;
+    return levels;
+}
+
+// The scan script of those coefficients, as cjpeg reads it.
+std::string ScanScript(const std::vector<int>& Coefficients, const std::vector<int>& Levels) {
+    std::string script;
+    for (int k : Coefficients) {
+        const int al = Levels[size_t(k)] - 1;
+        script += "0: " + std::to_string(k) + " " + std::to_string(k) + " 0 " + std::to_string(al) + ";\n";
+        for (int a = al; a > 0; --a)
+            script += "0: " + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(a) + " " +
+                      std::to_string(a - 1) + ";\n";
+    }
+    return script;
+}
+
+// A legal grey progression of Scans scans of the pattern picture, made by
+// cjpeg. A script holds at most 100 scans, so a longer one is made in runs,
+// each of the DC and a group of AC coefficients, and spliced: the first run
+// whole, then the AC scans of the others, each after its own table.
+std::string CJpegProgression(TempDir& Dir, int Width, int Height, int Scans) {
+    WriteFile(Dir / "in.ppm", test::ToPpm(*PatternBitmap(Width, Height)));
+    const std::vector<int> levels = ScansPerCoefficient(Scans);
+    std::vector<std::vector<int>> runs{{0}};
+    int count = levels[0];
+    for (int k = 1; k < 64; ++k) {
+        if (count + levels[size_t(k)] > 100) runs.push_back({0}), count = levels[0];
+        runs.back().push_back(k);
+        count += levels[size_t(k)];
+    }
+    std::string out;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        WriteFile(Dir / "scans.txt", ScanScript(runs[r], levels));
+        const test::CommandResult made = RunCommand("/usr/bin/cjpeg -grayscale -scans " +
+                                                    ShellQuote(Dir / "scans.txt") + " " + ShellQuote(Dir / "in.ppm"));
+        EXPECT_EQ(made.ExitCode, 0);
+        const std::string& jpeg = made.Output;
+        if (r == 0) {
+            out = jpeg.substr(0, jpeg.size() - 2); // all but the end of image
+            continue;
+        }
+        std::string tables;
+        for (size_t p = 2; p + 4 <= jpeg.size() && uint8_t(jpeg[p]) == 0xFF;) {
+            const int code = uint8_t(jpeg[p + 1]);
+            if (code == 0xD9) break;
+            size_t end = p + 2 + size_t(uint8_t(jpeg[p + 2]) << 8 | uint8_t(jpeg[p + 3]));
+            if (code == 0xDA) {
+                const bool ac = uint8_t(jpeg[p + 7]) > 0; // Ss of the one component's scan
+                while (end + 1 < jpeg.size() &&
+                       !(uint8_t(jpeg[end]) == 0xFF && jpeg[end + 1] != 0 && (uint8_t(jpeg[end + 1]) & 0xF8) != 0xD0))
+                    ++end;
+                if (ac) out += tables + jpeg.substr(p, end - p);
+                tables.clear();
+            } else if (code == 0xC4) {
+                tables += jpeg.substr(p, end - p);
+            } else {
+                tables.clear();
+            }
+            p = end;
         }
     }
+    return out + "\xFF\xD9";
+}
+
+// The scans a grey datastream holds, as djpeg counts them.
+int DjpegScans(TempDir& Dir, const std::string& Jpeg) {
+    WriteFile(Dir / "count.jpg", Jpeg);
+    const std::string trace =
+        RunCommand("/usr/bin/djpeg -verbose -outfile /dev/null " + ShellQuote(Dir / "count.jpg") + " 2>&1").Output;
+    int scans = 0;
+    for (size_t at = trace.find("Start Of Scan"); at != std::string::npos; at = trace.find("Start Of Scan", at + 1))
+        ++scans;
+    return scans;
+}
+
+TEST(JpegReader, LegalProgressionsOfAnyLengthLoadAsDjpegDecodesThem) {
+    // Each scan passes over every block of its component: the meter counts
+    // those passes, and no count of scans is refused for itself. A grey
+    // progression has at most 64 x 11 scans.
+    if (!std::filesystem::exists("/usr/bin/cjpeg") || !std::filesystem::exists("/usr/bin/djpeg"))
+        GTEST_SKIP() << "/usr/bin/cjpeg or /usr/bin/djpeg missing: the progressions are made and judged by them";
+    TempDir dir;
+    struct Case {
+        int Scans, Width, Height;
+    } cases[] = {{65, 96, 64}, {300, 480, 320}, {704, 203, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Scans);
+        const std::string jpeg = CJpegProgression(dir, c.Width, c.Height, c.Scans);
+        ASSERT_EQ(DjpegScans(dir, jpeg), c.Scans);
+        ReadResult r;
+        int64_t paid = 0;
+        {
+            TRDLoadScope load;
+            RDLoadInput(int64_t(jpeg.size()));
+            ReadJpeg(jpeg, r);
+            paid = RDLoadWorkOf(TRDLoadWork::ScanBlock);
+        }
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(MaxDifference(r.Bitmap, DJpeg(dir, jpeg, "")), 0);
+        const int64_t blocks = int64_t((c.Width + 7) / 8) * ((c.Height + 7) / 8);
+        EXPECT_EQ(paid, c.Scans * blocks * RDLoadPrice(TRDLoadWork::ScanBlock));
+    }
+}
+
+TEST(JpegReader, ScansArePaidByTheMeterNotCounted) {
+    // Scans of every AC coefficient again and again over a small picture
+    // load, however many: 64 blocks each.
+    for (int scans : {1, 63, 64, 1000}) {
+        SCOPED_TRACE(scans);
+        const test::bombs::Bytes file = test::bombs::JpegOfScans(64, scans);
+        ReadResult r;
+        {
+            TRDLoadScope load;
+            RDLoadInput(int64_t(file.size()));
+            ReadJpeg(std::string(file.begin(), file.end()), r);
+        }
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        ASSERT_EQ(r.Bitmap.GetWidth(), 64);
+        EXPECT_EQ(r.Bitmap.GetPixelRGB(63, 63), (TRGB{128, 128, 128}));
+    }
+    // Forty thousand scans over 2000 x 2000 in 600 KB: each passes over
+    // 62,500 blocks in a few bytes. The meter refuses the load (a small
+    // allowance: its floor a tenth of a second), by its prices or its clock.
+    const test::bombs::Bytes bytes = test::bombs::JpegOfEmptyScans(2000, 40000);
+    const std::string file(bytes.begin(), bytes.end());
+    EXPECT_LT(file.size(), size_t(700) << 10);
+    const int64_t base = RDGetLoadBaseBudget();
+    RDSetLoadBaseBudget(100'000'000);
+    ReadResult r;
+    {
+        TRDLoadScope load;
+        RDLoadInput(int64_t(file.size()));
+        ReadJpeg(file, r);
+        EXPECT_TRUE(RDLoadRefused());
+        EXPECT_GT(RDLoadWorkOf(TRDLoadWork::ScanBlock), 0);
+    }
+    RDSetLoadBaseBudget(base);
+    EXPECT_TRUE(r.Aborting);
+    ASSERT_NE(r.Reason, nullptr);
+    EXPECT_TRUE(std::string(r.Reason).starts_with("the load's")) << r.Reason;
+    // Its first scans decode as djpeg would: a flat grey.
+    const test::bombs::Bytes three = test::bombs::JpegOfEmptyScans(2000, 3);
+    const std::string few(three.begin(), three.end());
+    ReadResult g;
+    ReadJpeg(few, g);
+    ASSERT_FALSE(g.Aborting) << (g.Reason ? g.Reason : "");
+    EXPECT_EQ(g.Bitmap.GetPixelRGB(1999, 1999), (TRGB{128, 128, 128}));
 }
 
 // ---- Writing

@@ -106,6 +106,12 @@ TEST_F(CostlyFiles, DISABLED_WriteCostlyFiles) {
         write(std::string(metafiles[i]) + "-x1." + ext, once[i].bytes);
         write(std::string(metafiles[i]) + "-x4." + ext, four[i].bytes);
     }
+    // Clip records of one box each xored into the clip, 1500 and 2000 of them.
+    for (int count : {1500, 2000})
+        both("emf-clip-xor-" + std::to_string(count), "emf",
+             [count](int T) { return test::ClipXorMetafile(count * T); });
+    // Scans of a few bytes each over a flat 4000 x 4000 JPEG, each a pass over its blocks.
+    both("jpeg-empty-scans-4000x4000", "jpg", [](int T) { return bombs::JpegOfEmptyScans(4000, 20000 * T); });
     // A 1 x 1 screen and a frame claiming 20000 x 20000 in 150 KB (40000 x
     // 40000 in 600 KB four times over), and 65535 x 65535 in 1.6 MB.
     both("gif-frame-past-its-screen", "gif", [](int T) {

@@ -333,6 +333,39 @@ TEST(MetafileBounds, WorkGrowsNoFasterThanTheFile) {
     RDFinalize();
 }
 
+// Clip records of one box each xored into the clip of a 4000 x 4000 picture
+// (1500 and 2000 of them, and four times as many): each changes the bands its
+// box meets, whatever the clip holds, so that four times the records cost at
+// most 4.5 times as much, all within the bounds of a load of their size.
+TEST(MetafileBounds, ClipRecordsOfOneBoxCostByTheirCount) {
+    RDInitialize();
+    test::TempDir dir;
+    for (int count : {1500, 2000}) {
+        SCOPED_TRACE(count);
+        auto load = [&](int Records) {
+            const std::vector<uint8_t> bytes = test::ClipXorMetafile(Records);
+            const std::string path = dir / ("xor-" + std::to_string(Records) + ".emf");
+            test::WriteFile(path, bytes);
+            const test::ChildLoad r = test::LoadInChild(path);
+            EXPECT_TRUE(r.Reported);
+            EXPECT_TRUE(r.Loaded) << r.Reason;
+            if (test::kOptimised) {
+                EXPECT_LE(r.Charge.Judged(r.Seconds), std::max(2.0, 1.5 * (1 + 40e-9 * double(bytes.size()))))
+                    << test::Figures(r);
+                EXPECT_LE(double(r.PeakBytes), 300.0 * (1 << 20) + 2 * double(bytes.size())) << test::Figures(r);
+            }
+            std::printf("[ bounds   ] %d xored clip boxes (%zu KB): %s\n", Records, bytes.size() >> 10,
+                        test::Figures(r).c_str());
+            return r;
+        };
+        const test::ChildLoad one = load(count), more = load(4 * count);
+        if (test::kOptimised && one.Loaded && more.Loaded) {
+            EXPECT_LE(more.Charge.Judged(more.Seconds), 4.5 * one.Charge.Judged(one.Seconds) + 0.05);
+        }
+    }
+    RDFinalize();
+}
+
 TEST_F(MetafileImport, LoadsByNameAndType) {
     test::WriteFile(dir / "a.emf", Str(test::SampleEmf()));
     test::WriteFile(dir / "b.WMF", Str(test::SampleWmf()));

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace tess {
@@ -140,6 +142,145 @@ TEST(GdiRegion, BoxesTakenOutOrCutInPlaceMatchTheirCombination) {
     for (int i = 0; i < 300; ++i) pixels.push_back({i * 7 % 64, i * 2 % 64, i * 7 % 64 + 1, i * 2 % 64 + 1});
     for (const RECT& p : pixels) one.SubtractBox(p);
     EXPECT_TRUE(one == gdi::Region::Combine(all, gdi::Region::FromBoxes(pixels), RGN_DIFF));
+}
+
+// The combination as it was made before: every band edge of both sorted, and
+// each band's interval edges sorted, the kept pieces joined. The reference the
+// merge must equal, band by band.
+std::vector<gdi::Band> SortedCombine(const gdi::Region& A, const gdi::Region& B, int Mode) {
+    const auto keep = [Mode](bool a, bool b) {
+        switch (Mode) {
+        case RGN_AND: return a && b;
+        case RGN_OR: return a || b;
+        case RGN_XOR: return a != b;
+        case RGN_DIFF: return a && !b;
+        default: return a;
+        }
+    };
+    const auto rows = [&](const gdi::Row& RA, const gdi::Row& RB) {
+        std::vector<int> xs;
+        for (const gdi::Interval& i : RA) xs.insert(xs.end(), {i.x0, i.x1});
+        for (const gdi::Interval& i : RB) xs.insert(xs.end(), {i.x0, i.x1});
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+        gdi::Row out;
+        size_t ia = 0, ib = 0;
+        for (size_t k = 0; k + 1 < xs.size(); ++k) {
+            const int x = xs[k];
+            while (ia < RA.size() && RA[ia].x1 <= x) ++ia;
+            while (ib < RB.size() && RB[ib].x1 <= x) ++ib;
+            if (!keep(ia < RA.size() && RA[ia].x0 <= x, ib < RB.size() && RB[ib].x0 <= x)) continue;
+            if (!out.empty() && out.back().x1 == x) out.back().x1 = xs[k + 1];
+            else out.push_back({x, xs[k + 1]});
+        }
+        return out;
+    };
+    const std::vector<gdi::Band>&a = A.Bands(), &b = B.Bands();
+    std::vector<int> ys;
+    for (const gdi::Band& band : a) ys.insert(ys.end(), {band.y0, band.y1});
+    for (const gdi::Band& band : b) ys.insert(ys.end(), {band.y0, band.y1});
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::vector<gdi::Band> out;
+    static const gdi::Row kEmpty;
+    auto ia = a.begin(), ib = b.begin();
+    for (size_t k = 0; k + 1 < ys.size(); ++k) {
+        const int y = ys[k];
+        while (ia != a.end() && ia->y1 <= y) ++ia;
+        while (ib != b.end() && ib->y1 <= y) ++ib;
+        const gdi::Row& ra = ia != a.end() && ia->y0 <= y ? ia->xs : kEmpty;
+        const gdi::Row& rb = ib != b.end() && ib->y0 <= y ? ib->xs : kEmpty;
+        gdi::Row row = rows(ra, rb);
+        if (row.empty()) continue;
+        if (!out.empty() && out.back().y1 == y && out.back().xs == row) out.back().y1 = ys[k + 1];
+        else out.push_back({y, ys[k + 1], std::move(row)});
+    }
+    return out;
+}
+
+bool SameBands(const std::vector<gdi::Band>& A, const std::vector<gdi::Band>& B) {
+    if (A.size() != B.size()) return false;
+    for (size_t i = 0; i < A.size(); ++i)
+        if (A[i].y0 != B[i].y0 || A[i].y1 != B[i].y1 || A[i].xs != B[i].xs) return false;
+    return true;
+}
+
+TEST(GdiRegion, CombinationsMergeToWhatSortingGave) {
+    // Pairs of regions: boxes that touch, nest, overlap and lie apart; the
+    // grid of many pieces; shapes of many bands; random boxes combined into
+    // regions of many intervals; empty ones. Every mode, both ways round.
+    std::mt19937 random(90);
+    const auto randomRegion = [&](int Boxes, int Side) {
+        gdi::Region r;
+        std::uniform_int_distribution<int> at(-5, Side), size(1, Side / 3);
+        for (int i = 0; i < Boxes; ++i) {
+            const int x = at(random), y = at(random);
+            r = gdi::Region::Combine(r, gdi::Region::FromRect(x, y, x + size(random), y + size(random)),
+                                     i % 3 ? RGN_XOR : RGN_OR);
+        }
+        return r;
+    };
+    std::vector<gdi::Region> regions = {
+        {},
+        gdi::Region::FromRect(0, 0, 10, 10),
+        gdi::Region::FromRect(10, 0, 20, 10), // touches on the right
+        gdi::Region::FromRect(0, 10, 10, 20), // touches below
+        gdi::Region::FromRect(2, 2, 8, 8),    // inside
+        gdi::Region::FromRect(5, -5, 15, 5),
+        gdi::Region::FromRect(100, 100, 101, 101),
+        Grid(),
+        gdi::RoundBoxRegion(0, 0, 40, 40, 20, 20, nullptr),
+        gdi::PolygonRegion({{{0, 0}, {40, 3}, {5, 37}, {35, 39}}}, ALTERNATE),
+    };
+    for (int i = 0; i < 12; ++i) regions.push_back(randomRegion(2 + 6 * i, 40 + 20 * i));
+    int compared = 0;
+    for (size_t i = 0; i < regions.size(); ++i)
+        for (size_t j = 0; j < regions.size(); ++j)
+            for (int mode : {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY}) {
+                SCOPED_TRACE(testing::Message() << "regions " << i << " and " << j << ", mode " << mode);
+                const gdi::Region merged = gdi::Region::Combine(regions[i], regions[j], mode);
+                EXPECT_TRUE(SameBands(merged.Bands(), SortedCombine(regions[i], regions[j], mode)));
+                ++compared;
+            }
+    EXPECT_EQ(compared, 22 * 22 * 5);
+    // A box united or xored in place, as a clip record of one box does: the
+    // same as the combination.
+    const RECT boxes[] = {{5, 5, 6, 6},     {-10, -10, 200, 200}, {7, 3, 25, 9},    {0, 0, 10, 10},
+                          {10, 10, 20, 20}, {2, -20, 3, 300},     {150, 0, 160, 5}, {4, 4, 4, 9}};
+    for (size_t i = 0; i < regions.size(); ++i)
+        for (const RECT& b : boxes)
+            for (int mode : {RGN_OR, RGN_XOR}) {
+                SCOPED_TRACE(testing::Message() << "region " << i << ", box " << b.left << "," << b.top << ","
+                                                << b.right << "," << b.bottom << ", mode " << mode);
+                gdi::Region inPlace = regions[i];
+                EXPECT_TRUE(inPlace.CombineBox(b, mode));
+                EXPECT_TRUE(inPlace == gdi::Region::Combine(regions[i], gdi::Region::FromRect(b), mode));
+            }
+    // The random regions are of many bands and intervals, not boxes.
+    EXPECT_GT(regions.back().Bands().size(), 50u);
+    EXPECT_GT(regions.back().Intervals(), 500);
+}
+
+TEST(GdiRegion, AClipXoredBoxByBoxIsTheBoxesItHoldsAnOddNumberOfTimes) {
+    // Pixel by pixel: 300 random boxes xored one after another into a clip
+    // (combined, or in place), then a pixel is inside when an odd number of
+    // the boxes hold it.
+    std::mt19937 random(91);
+    std::uniform_int_distribution<int> at(0, 63), size(1, 20);
+    gdi::Region clip = gdi::Region::FromRect(0, 0, 80, 80);
+    std::vector<RECT> boxes;
+    for (int i = 0; i < 300; ++i) {
+        const int x = at(random), y = at(random);
+        boxes.push_back({x, y, x + size(random), y + size(random)});
+        if (i % 2) clip = gdi::Region::Combine(clip, gdi::Region::FromRect(boxes.back()), RGN_XOR);
+        else ASSERT_TRUE(clip.CombineBox(boxes.back(), RGN_XOR));
+    }
+    for (int y = -1; y <= 85; ++y)
+        for (int x = -1; x <= 85; ++x) {
+            bool in = x >= 0 && y >= 0 && x < 80 && y < 80;
+            for (const RECT& b : boxes) in ^= x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+            ASSERT_EQ(clip.Contains(x, y), in) << x << "," << y;
+        }
 }
 
 TEST(GdiRegion, ShapesAreMadeBandByBandAsTheirSpansWouldMakeThem) {

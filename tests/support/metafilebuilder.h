@@ -433,4 +433,26 @@ inline std::vector<uint8_t> EmfOfLongPolyBezier(int Curves, int Pen = 50) {
     return e.Finish();
 }
 
+// Count clip records of one box each (EXTSELECTCLIPRGN, RGN_XOR), boxes of up
+// to 20 pixels spread over a 4000 x 4000 picture, then a fill of all of it:
+// a clip of many bands, each record changing a few.
+inline std::vector<uint8_t> ClipXorMetafile(int Count) {
+    constexpr int kSide = 4000;
+    EmfWriter e(kSide, kSide);
+    e.Rec(39, {1, 0, kRed, 0}).Rec(37, {1}).Rec(37, {0x80000008});
+    uint32_t seed = 90;
+    const auto next = [&seed](int Below) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(Below));
+    };
+    for (int i = 0; i < Count; ++i) {
+        const int l = next(kSide - 20), t = next(kSide - 20), r = l + 1 + next(20), b = t + 1 + next(20);
+        ByteWriter rgn;
+        for (int v : {32, 1, 1, 16, l, t, r, b, l, t, r, b}) rgn.U32(uint32_t(v));
+        e.Rec(75, {int64_t(rgn.Size()), 3}, rgn.Bytes);
+    }
+    e.Rec(43, {0, 0, kSide, kSide});
+    return e.Finish();
+}
+
 } // namespace tess::test

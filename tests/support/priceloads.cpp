@@ -150,6 +150,12 @@ PriceLoads::PriceLoads() {
         const Bytes tif = bombs::TiffOfSharedBlocks(8, 8 * 400, 8, false, 7, jpeg8, {{347, 7, size, 0}}, tables);
         WriteBytes(dir + "/tables.tif", tif.data(), tif.size());
     }
+    // A flat progressive JPEG of 3000 x 3000 whose 100 scans after the first
+    // each pass over every block, coding each in a bit.
+    {
+        const Bytes jpeg = bombs::JpegOfScans(3000, 100);
+        WriteBytes(dir + "/scans.jpg", jpeg.data(), jpeg.size());
+    }
     // A small picture among 20,000 short text chunks.
     {
         shapes::PngChunks chunks;
@@ -239,6 +245,8 @@ PriceLoads::PriceLoads() {
         {TRDLoadWork::BlurPixel, "40 large boxes with soft shadows", [dir] { return LoadFile(dir + "/shadows.rdv"); }},
         {TRDLoadWork::Glyph, "a memo of 40,000 characters, a line shown",
          [dir] { return LoadFile(dir + "/memo.rdv"); }},
+        {TRDLoadWork::ScanBlock, "a flat JPEG of 3000 x 3000 in 101 scans",
+         [dir] { return LoadFile(dir + "/scans.jpg"); }},
     };
 }
 

@@ -182,6 +182,62 @@ inline Bytes JpegOfScans(uint16_t Side, int Scans) {
     return w.Bytes;
 }
 
+// A flat grey progressive JPEG of Side x Side: a DC scan of every block, then
+// Scans scans of every block's AC coefficients, each coding its blocks in runs
+// of up to 32767 empty blocks, a few bytes a scan however large the picture.
+inline Bytes JpegOfEmptyScans(uint16_t Side, int Scans) {
+    ByteWriter w(true);
+    const auto segment = [&](uint8_t Code, const Bytes& Body) {
+        w.Put({0xFF, Code});
+        w.U16(uint16_t(Body.size() + 2));
+        w.Put(Body);
+    };
+    w.Put({0xFF, 0xD8});
+    Bytes quant(65, 1);
+    quant[0] = 0;
+    segment(0xDB, quant);
+    segment(0xC2, {8, uint8_t(Side >> 8), uint8_t(Side), uint8_t(Side >> 8), uint8_t(Side), 1, 1, 0x11, 0});
+    // DC: one code of one bit, a difference of 0. AC: the 15 end-of-band run
+    // symbols in codes of four bits, the one for 2^n blocks and more the nth.
+    Bytes dc(17, 0), ac(17, 0);
+    dc[1] = 1;
+    dc.push_back(0);
+    ac[0] = 0x10, ac[4] = 15;
+    for (int n = 0; n < 15; ++n) ac.push_back(uint8_t(n << 4));
+    segment(0xC4, dc);
+    segment(0xC4, ac);
+    const int64_t blocks = int64_t((Side + 7) / 8) * ((Side + 7) / 8);
+    segment(0xDA, {1, 1, 0x00, 0, 0, 0});
+    w.Put(Bytes(size_t(blocks + 7) / 8, 0));
+    Bytes scan;
+    uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](uint32_t Value, int Width) {
+        for (int i = Width - 1; i >= 0; --i) {
+            bits = bits << 1 | ((Value >> i) & 1);
+            if (++count < 8) continue;
+            scan.push_back(uint8_t(bits));
+            if (uint8_t(bits) == 0xFF) scan.push_back(0);
+            bits = 0, count = 0;
+        }
+    };
+    for (int64_t left = blocks; left > 0;) {
+        const int64_t run = std::min<int64_t>(left, 32767);
+        int n = 0;
+        while ((int64_t(2) << n) <= run) ++n;
+        put(uint32_t(n), 4);
+        put(uint32_t(run - (int64_t(1) << n)), n);
+        left -= run;
+    }
+    if (count) put(0xFF, 8 - count); // padded with ones
+    for (int i = 0; i < Scans; ++i) {
+        segment(0xDA, {1, 1, 0x00, 1, 63, 0});
+        w.Put(scan);
+    }
+    w.Put({0xFF, 0xD9});
+    return w.Bytes;
+}
+
 // A camera file of the CIFF kind that the camera identification knows, with
 // Preview as its embedded JPEG.
 inline Bytes CiffCarrying(const Bytes& Preview) {
