@@ -24,9 +24,13 @@ namespace {
 
 // The most pixels the supersampled planes take (two 32-bit planes).
 constexpr int64_t kMaxSupersamplePixels = int64_t(32) << 20;
+// Bands start on whole steps of this, so that patterns tiled from a
+// surface's corner (hatches) run on across them as on one surface.
+constexpr int kBandAlign = 64;
 // How far past its own part a band's surface reaches: the farthest a blurred
 // and offset shadow, with the room drawn around it, lies from its object.
-constexpr int kBandOverlap = int(3 * kVectMaxShadowRadius) + kVectMaxShadowOffset + 8;
+constexpr int kBandOverlap =
+    (int(3 * kVectMaxShadowRadius) + kVectMaxShadowOffset + 8 + kBandAlign - 1) / kBandAlign * kBandAlign;
 constexpr TRect kEmptyDrawn{2000000000, 2000000000, -2000000000, -2000000000};
 constexpr uint8_t kJoinMiter = 0, kJoinRound = 2;
 
@@ -300,8 +304,8 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
     const int side = GdipMaxSurfaceSide / (Options.Supersample && Options.Antialias && !Options.Fast ? 2 : 1);
     const int64_t w = Target.GetWidth(), h = Target.GetHeight();
     if (w <= side && h <= side) return DrawArea(View, Target, TRect{0, 0, int(w), int(h)}, hobj, Options);
-    const int64_t stepX = w <= side ? w : side - 2 * kBandOverlap;
-    const int64_t stepY = h <= side ? h : side - 2 * kBandOverlap;
+    const int64_t step = (side - 2 * kBandOverlap) / kBandAlign * kBandAlign;
+    const int64_t stepX = w <= side ? w : step, stepY = h <= side ? h : step;
     int drawn = 0;
     for (int64_t top = 0; top < h; top += stepY) {
         for (int64_t left = 0; left < w; left += stepX) {
@@ -316,10 +320,12 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
 
 int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect& Own, int hobj,
                              const TRDVectPaintOptions& Options) {
-    const TRect whole{0, 0, Target.GetWidth(), Target.GetHeight()};
-    const bool banded = Own.left > 0 || Own.top > 0 || Own.right < whole.right || Own.bottom < whole.bottom;
-    const int o = banded ? kBandOverlap : 0;
-    if (!Begin(Target, Clipped(TRect{Own.left - o, Own.top - o, Own.right + o, Own.bottom + o}, whole))) return 0;
+    const int64_t tw = Target.GetWidth(), th = Target.GetHeight();
+    const bool banded = Own.left > 0 || Own.top > 0 || Own.right < tw || Own.bottom < th;
+    const int64_t o = banded ? kBandOverlap : 0;
+    const TRect area{int(std::max<int64_t>(Own.left - o, 0)), int(std::max<int64_t>(Own.top - o, 0)),
+                     int(std::min(Own.right + o, tw)), int(std::min(Own.bottom + o, th))};
+    if (!Begin(Target, area)) return 0;
     FKept = Own;
     TState s{View, Options, Target};
     // Supersampling draws every object through planes of the target's size
