@@ -378,8 +378,8 @@ int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect&
         FCanvas.reset();
         TRDBitmap* alpha = Target.GetAlphaChannel();
         for (int y = FKept.top; y < FKept.bottom; ++y) {
-            const auto* c = static_cast<const uint8_t*>(FSurface->GetScanLine(y - FArea.top)) +
-                            4 * size_t(FKept.left - FArea.left);
+            const auto* c =
+                static_cast<const uint8_t*>(FSurface->GetScanLine(y - FArea.top)) + 4 * size_t(FKept.left - FArea.left);
             uint8_t* row = alpha->GetScanline(y);
             for (int x = FKept.left; x < FKept.right; ++x, c += 4) {
                 const int v = std::max({c[0], c[1], c[2]});

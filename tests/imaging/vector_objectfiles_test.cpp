@@ -989,8 +989,8 @@ TEST_F(IOObjectsTest, TheBandsOfAWidePictureMeetWithoutSeams) {
             case 5: o.Kind = vokBitmap, o.BitmapIndex = 0; break;
             case 6:
                 o.Kind = vokMemo, o.LogFont = font;
-                o.Text = "A memo that runs on past where one band ends and the next begins, number " +
-                         std::to_string(i);
+                o.Text =
+                    "A memo that runs on past where one band ends and the next begins, number " + std::to_string(i);
                 break;
             default:
                 o.Kind = vokPolyline;
