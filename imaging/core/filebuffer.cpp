@@ -1,6 +1,7 @@
 #include "imaging/core/filebuffer.h"
 
 #include "imaging/core/streams.h"
+#include "platform/kernel/fileopen.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/scopeguard.h"
 
@@ -8,9 +9,42 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tess {
+
+namespace {
+
+// A file in Folder that has no name from the start, so the system removes it
+// when the process ends, however it ends; closed when the stream goes. Null
+// where the file system makes no such files.
+class TNamelessFileStream : public THandleStream {
+public:
+    using THandleStream::THandleStream;
+    ~TNamelessFileStream() override { ::close(FHandle); }
+};
+
+std::unique_ptr<THandleStream> NamelessFile(const std::string& Folder) {
+    int fd;
+    do {
+        // O_EXCL: it can never be given a name later.
+        fd = ::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    return std::make_unique<TNamelessFileStream>(fd);
+}
+
+// The store's file: nameless, or named and its name removed at once, so that
+// nothing outlives the process. The name stays the buffer's all the same.
+std::unique_ptr<THandleStream> TemporaryStore(const std::string& Folder, const std::string& FileName) {
+    if (auto file = NamelessFile(Folder)) return file;
+    auto file = std::make_unique<TRDTemporaryFileStream>(FileName);
+    DeleteOpenFile(file->GetHandle(), FileName);
+    return file;
+}
+
+} // namespace
 
 TRDFileBuffer::TRDFileBuffer() = default;
 
@@ -22,9 +56,10 @@ TRDFileBuffer::~TRDFileBuffer() {
 bool TRDFileBuffer::AllocateFile(const std::string& Prefix, bool UseFile, int64_t Size) {
     try {
         DeAllocate();
-        FileName = RDUniqueTempFileName(Prefix, RDTempFolder());
+        const std::string folder = RDTempFolder();
+        FileName = RDUniqueTempFileName(Prefix, folder);
         if (UseFile) {
-            auto file = std::make_unique<TRDTemporaryFileStream>(FileName);
+            auto file = TemporaryStore(folder, FileName);
             FHandle = file->GetHandle();
             FStore = std::move(file);
         } else {
@@ -145,8 +180,7 @@ void TRDFileBuffer::DeAllocate() {
     }
     for (auto& m : FMaps) std::free(m.Memory);
     FMaps.clear();
-    // The temporary file goes with its stream, which deletes the name only while
-    // it still names that file: someone else's file made there since stays.
+    // The temporary file has no name left: it goes when its stream closes it.
     FStore.reset();
     FHandle = -1;
 }

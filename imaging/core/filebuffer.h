@@ -20,7 +20,9 @@ public:
     ~TRDFileBuffer() override;
 
     // Creates the store (a temporary file when UseFile, else memory) of Size bytes
-    // in RDTempFolderSetting or the system's temporary folder. Never raises.
+    // in RDTempFolderSetting or the system's temporary folder. Never raises. The
+    // file has no name on the disk once it is open, so it goes with the process
+    // however that ends; FileName keeps the name chosen for it.
     bool AllocateFile(const std::string& Prefix, bool UseFile, int64_t Size);
     bool IsAllocated() const { return FStore != nullptr; }
     // A heap copy of Size bytes at Position, read from the store when Access has

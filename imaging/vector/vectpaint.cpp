@@ -24,6 +24,13 @@ namespace {
 
 // The most pixels the supersampled planes take (two 32-bit planes).
 constexpr int64_t kMaxSupersamplePixels = int64_t(32) << 20;
+// Bands start on whole steps of this, so that patterns tiled from a
+// surface's corner (hatches) run on across them as on one surface.
+constexpr int kBandAlign = 64;
+// How far past its own part a band's surface reaches: the farthest a blurred
+// and offset shadow, with the room drawn around it, lies from its object.
+constexpr int kBandOverlap =
+    (int(3 * kVectMaxShadowRadius) + kVectMaxShadowOffset + 8 + kBandAlign - 1) / kBandAlign * kBandAlign;
 constexpr TRect kEmptyDrawn{2000000000, 2000000000, -2000000000, -2000000000};
 constexpr uint8_t kJoinMiter = 0, kJoinRound = 2;
 
@@ -255,6 +262,7 @@ bool TRDVectPainter::Begin(TRDBitmap& Target, const TRect& Area) {
     FArea = Clipped(Area, TRect{0, 0, Target.GetWidth(), Target.GetHeight()});
     const int w = FArea.right - FArea.left, h = FArea.bottom - FArea.top;
     if (w <= 0 || h <= 0) return false;
+    FKept = FArea;
     // Copied in, and out again at the end.
     if (!Paid(TRDLoadWork::CopyPixel, 2 * int64_t(w), h)) return false;
     // Kept between drawings; a new size only when the area changed. The work
@@ -275,10 +283,11 @@ void TRDVectPainter::SizePlane(TBitmap* Plane) {
 
 void TRDVectPainter::End(TRDBitmap& Target) {
     FCanvas.reset();
-    const int w = FArea.right - FArea.left, h = FArea.bottom - FArea.top;
-    for (int y = 0; y < h; ++y) {
-        const auto* from = static_cast<const uint8_t*>(FSurface->GetScanLine(y));
-        uint8_t* to = Target.GetScanline(FArea.top + y) + 3 * size_t(FArea.left);
+    const int w = FKept.right - FKept.left;
+    for (int y = FKept.top; y < FKept.bottom; ++y) {
+        const auto* from =
+            static_cast<const uint8_t*>(FSurface->GetScanLine(y - FArea.top)) + 4 * size_t(FKept.left - FArea.left);
+        uint8_t* to = Target.GetScanline(y) + 3 * size_t(FKept.left);
         for (int x = 0; x < w; ++x, from += 4, to += 3) to[0] = from[0], to[1] = from[1], to[2] = from[2];
     }
 }
@@ -287,7 +296,37 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
     if (View.HideObjects) return 0;
     // The planes and layers are the drawing's, not a file's data; its work is paid as it goes.
     TRDLoadDrawing drawing;
-    if (!Begin(Target, TRect{0, 0, Target.GetWidth(), Target.GetHeight()})) return 0;
+    // A surface is drawn on up to the canvas's largest side, and a
+    // supersampled plane is twice the surface: a larger target is drawn band
+    // by band, each surface holding a part of it and the objects moved by its
+    // place. Bands overlap by the farthest a shadow reaches, and only each
+    // band's own part is kept, so that it comes out as on one surface.
+    const int side = GdipMaxSurfaceSide / (Options.Supersample && Options.Antialias && !Options.Fast ? 2 : 1);
+    const int64_t w = Target.GetWidth(), h = Target.GetHeight();
+    if (w <= side && h <= side) return DrawArea(View, Target, TRect{0, 0, int(w), int(h)}, hobj, Options);
+    const int64_t step = (side - 2 * kBandOverlap) / kBandAlign * kBandAlign;
+    const int64_t stepX = w <= side ? w : step, stepY = h <= side ? h : step;
+    int drawn = 0;
+    for (int64_t top = 0; top < h; top += stepY) {
+        for (int64_t left = 0; left < w; left += stepX) {
+            // A refused load draws no more.
+            if (RDLoadRefused()) return drawn;
+            const TRect own{int(left), int(top), int(std::min(w, left + stepX)), int(std::min(h, top + stepY))};
+            drawn = std::max(drawn, DrawArea(View, Target, own, hobj, Options));
+        }
+    }
+    return drawn;
+}
+
+int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect& Own, int hobj,
+                             const TRDVectPaintOptions& Options) {
+    const int64_t tw = Target.GetWidth(), th = Target.GetHeight();
+    const bool banded = Own.left > 0 || Own.top > 0 || Own.right < tw || Own.bottom < th;
+    const int64_t o = banded ? kBandOverlap : 0;
+    const TRect area{int(std::max<int64_t>(Own.left - o, 0)), int(std::max<int64_t>(Own.top - o, 0)),
+                     int(std::min(Own.right + o, tw)), int(std::min(Own.bottom + o, th))};
+    if (!Begin(Target, area)) return 0;
+    FKept = Own;
     TState s{View, Options, Target};
     // Supersampling draws every object through planes of the target's size
     // times the scale; beyond a bound it draws as without it.
@@ -338,10 +377,11 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
         });
         FCanvas.reset();
         TRDBitmap* alpha = Target.GetAlphaChannel();
-        for (int y = FArea.top; y < FArea.bottom; ++y) {
-            const auto* c = static_cast<const uint8_t*>(FSurface->GetScanLine(y - FArea.top));
+        for (int y = FKept.top; y < FKept.bottom; ++y) {
+            const auto* c =
+                static_cast<const uint8_t*>(FSurface->GetScanLine(y - FArea.top)) + 4 * size_t(FKept.left - FArea.left);
             uint8_t* row = alpha->GetScanline(y);
-            for (int x = FArea.left; x < FArea.right; ++x, c += 4) {
+            for (int x = FKept.left; x < FKept.right; ++x, c += 4) {
                 const int v = std::max({c[0], c[1], c[2]});
                 row[x] = uint8_t(row[x] + (255 - row[x]) * v / 255);
             }

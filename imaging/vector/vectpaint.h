@@ -86,7 +86,8 @@ public:
     ~TRDVectPainter();
 
     // Draws the objects of View (one handle, or kVectAll in draw order) onto
-    // Target, an rd24RGB bitmap. Returns the number of objects drawn.
+    // Target, an rd24RGB bitmap of any size. Returns the number of objects
+    // drawn (of a target too large for one surface, the most one band drew).
     int Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const TRDVectPaintOptions& Options);
     // Grips of the selected objects, on the view.
     void DrawGrips(TRododUzVect& View, TRDBitmap& Target, const TRDVectGripStyle& Style);
@@ -95,6 +96,9 @@ public:
 
 private:
     struct TState;
+    // The objects drawn on a surface over Own, and as far around it as a band
+    // needs when Own is not the whole target; only Own is copied back.
+    int DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect& Own, int hobj, const TRDVectPaintOptions& Options);
     bool Begin(TRDBitmap& Target, const TRect& Area);
     void End(TRDBitmap& Target);
     // A work plane of the surface's size.
@@ -110,6 +114,7 @@ private:
     std::unique_ptr<TBitmap> FBigWork, FBigAlpha; // the planes of supersampled drawing
     int FScale = 1;                               // of the drawing under way
     TRect FArea{};                                // what the surface covers, in target pixels
+    TRect FKept{};                                // the part of it End copies back: FArea, or a band's own
     bool FAlphaPass = false;
     // One canvas serves every object drawn on the same surface the same way.
     TRDCanvas& CanvasFor(TBitmap* Surface, bool Antialias, bool UseGDIPlus);

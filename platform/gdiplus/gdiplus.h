@@ -315,7 +315,12 @@ void GdipDebugFailAllocations(int Count);
 
 // ---- Graphics --------------------------------------------------------------
 
+// The widest and the highest surface a Graphics draws on (the drawing
+// engine's own bound); a DC's bitmap past it gets no Graphics.
+constexpr int32_t GdipMaxSurfaceSide = 32767;
+
 // Draws into the DC's pixels at its origin, within its clip as it is now.
+// ValueOverflow for a bitmap wider or higher than GdipMaxSurfaceSide.
 GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** Graphics);
 // Draws into the image's own pixels (a bitmap; not for metafiles).
 GpStatus GdipGetImageGraphicsContext(GpImage* Image, GpGraphics** Graphics);

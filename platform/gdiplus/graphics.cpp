@@ -319,6 +319,7 @@ GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** Graphics) {
     DCSURFACE s;
     if (!hdc || !GetDCSurface(hdc, &s) || !s.Bits || s.Width <= 0 || s.Height <= 0) return OutOfMemory;
     if (s.BitCount != 24 && s.BitCount != 32) return OutOfMemory;
+    if (s.Width > GdipMaxSurfaceSide || s.Height > GdipMaxSurfaceSide) return ValueOverflow;
     auto g = std::make_unique<GpGraphics>();
     g->Dc = hdc;
     g->Origin = s.Origin;

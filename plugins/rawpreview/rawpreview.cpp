@@ -17,6 +17,8 @@
 #include "plugins/rawpreview/callbackstream.h"
 #include "plugins/rawpreview/previewfinder.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,16 +62,24 @@ TOperation* Find(RDXHandle Handle) {
 // operation, and ends when the plug-in is unloaded.
 std::once_flag LibraryStart;
 bool LibraryStarted = false;
+// Set by an exit handler of the plug-in's own. A host that ends without
+// unloading the plug-in runs the exit handlers first, which destroy this copy
+// of the library's objects, and the plug-in's end last: it must not touch
+// them, and a process that is ending has nothing to gain from that end. An
+// unload runs the end before the plug-in's exit handlers, with the flag clear.
+std::atomic<bool> ProcessEnding{false};
 
 void StartLibrary() {
     std::call_once(LibraryStart, [] {
         RDInitialize();
         LibraryStarted = true;
+        // After the start: exit runs it before the handlers of what the start made.
+        std::atexit([] { ProcessEnding = true; });
     });
 }
 
 __attribute__((destructor)) void EndLibrary() {
-    if (LibraryStarted) RDFinalize();
+    if (LibraryStarted && !ProcessEnding) RDFinalize();
 }
 
 // The host's value of a parameter; empty when it has none.

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tess {
 namespace {
@@ -217,6 +220,36 @@ TEST_F(BitmapTest, FileRowsAreMappedOneAtATime) {
 
     // The temporary file leaves nothing behind.
     b.FreeImage(true);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// A process killed while a bitmap's rows live in a temporary file leaves no
+// file behind: the file has no name on the disk once it is open.
+TEST_F(BitmapTest, AKilledProcessLeavesNoTemporaryFile) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        TRDBitmap b;
+        b.FileThreshold = 0;
+        const bool inFile = b.Allocate(2000, 2000, rd24RGB) && b.GetLocation() == rdFile;
+        if (inFile) std::memset(b.GetScanline(1999), 0x5A, size_t(b.GetRowLen()));
+        const char word = inFile ? 'F' : 'M';
+        if (::write(ready[1], &word, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char word = 0;
+    const ssize_t got = ::read(ready[0], &word, 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(got, 1);
+    EXPECT_EQ(word, 'F');
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 

@@ -395,7 +395,9 @@ TEST_F(FileBufferTest, MapsReadAndWriteBack) {
         TRDFileBuffer fb;
         ASSERT_TRUE(fb.AllocateFile("IMG", useFile, 4096));
         EXPECT_TRUE(fb.IsAllocated());
+        // The buffer keeps the name chosen for its file, which has none on the disk.
         EXPECT_EQ(fb.FileName.rfind(dir.Path() + "/IMG-", 0), 0u);
+        EXPECT_TRUE(FolderEmpty(dir.Path()));
         auto* w = static_cast<uint8_t*>(fb.Map(rdaWrite, 1000, 100));
         std::memset(w, 0xAB, 100);
         fb.UnMap(w);

@@ -231,6 +231,31 @@ TEST_F(RawPreviewPlugin, FullDecodeOnlyWhenAsked) {
     }
 }
 
+// Another program's host, in C: it loads the plug-in, reads a file through it
+// and returns from main, with the plug-in still loaded, unloaded first, or
+// unloaded by an exit handler.
+// Either way the process ends cleanly: status 0 for a file that gave its
+// image, 4 for one that gave none, never a crash at exit.
+TEST_F(RawPreviewPlugin, AHostEndsCleanlyHoweverItLeavesThePlugin) {
+    Bytes sensor(4841984, 0); // a camera known by its size, no preview
+    for (size_t i = 0; i < sensor.size(); ++i) sensor[i] = uint8_t(0x40 + (i / 3136) % 64);
+    const struct {
+        const char* Name;
+        Bytes File;
+        int Status;
+    } files[] = {{"shot.crw", CiffWithPreview(MakeJpeg(64, 48, 3)), 0},
+                 {"optio.pef", sensor, 0},
+                 {"none.nef", SizedFile(3000, false), 4}};
+    for (const auto& f : files) {
+        test::WriteFile(Dir / f.Name, f.File);
+        for (const char* mode : {"keep", "unload", "atexit"}) {
+            auto r = test::RunCommand(test::ShellQuote(TESS_PLUGIN_HOST) + " " + test::ShellQuote(kRawPlugin) + " " +
+                                      test::ShellQuote(Dir / f.Name) + " " + mode);
+            EXPECT_EQ(r.ExitCode, f.Status) << f.Name << ", " << mode;
+        }
+    }
+}
+
 // Truncations and bit flips of a TIFF-structured file: a preview or a clean
 // failure, never a crash (run under the sanitizers).
 TEST_F(RawPreviewPlugin, DamagedFilesNeverCrash) {

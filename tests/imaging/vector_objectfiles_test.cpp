@@ -983,6 +983,143 @@ TEST_F(IOObjectsTest, UsersFilesLoadAsTheirObjectsAndLayersDraw) {
     }
 }
 
+// A picture wider than a drawing surface can be (whose side is bounded in the
+// tens of thousands) is drawn in bands: one black line across 200001 x 11,
+// from a file the library wrote, loads into a plain image and into a vector
+// view, and is drawn whole, about one pixel of it in every column, in colour
+// and in alpha, where the line runs.
+TEST_F(IOObjectsTest, APictureWiderThanADrawingSurfaceIsDrawnWhole) {
+    constexpr int W = 200001, H = 11;
+    TRododUzVect* source = NewVect();
+    TRDVectObject line;
+    line.Kind = vokLine;
+    line.X1 = 0, line.Y1 = 0, line.X2 = W - 1, line.Y2 = H - 1;
+    line.PenColor = 0;
+    source->AddObjectRecord(line);
+    TMemoryStream rdv;
+    source->SaveToStreamRDV(&rdv);
+    const std::string file = Dir / "long.rdv";
+    test::WriteFile(file, Bytes(rdv));
+    auto expectLine = [&](TRDBitmap* Image) {
+        ASSERT_EQ(Image->GetWidth(), W);
+        ASSERT_EQ(Image->GetHeight(), H);
+        ASSERT_TRUE(Image->HasAlphaChannel());
+        TRDBitmap* alpha = Image->GetAlphaChannel();
+        int wrong = 0, first = -1;
+        for (int x = 1; x < W - 1; ++x) {
+            int ink = 0, cover = 0, darkest = 256, at = -1;
+            for (int y = 0; y < H; ++y) {
+                const int v = Image->GetPixel24(x, y).G;
+                ink += 255 - v, cover += alpha->GetPixel8(x, y);
+                if (v < darkest) darkest = v, at = y;
+            }
+            const int64_t expectedY = (int64_t(x) * (H - 1) + (W - 1) / 2) / (W - 1);
+            if (ink < 128 || ink > 400 || cover < 128 || cover > 400 || std::abs(at - expectedY) > 1) {
+                if (first < 0) first = x;
+                ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "the first at column " << first;
+    };
+    {
+        SCOPED_TRACE("into a plain image");
+        TRododUzIO io(nullptr);
+        io.LoadFromFile(Wide(file));
+        ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
+        expectLine(io.GetRDBitmap());
+    }
+    {
+        SCOPED_TRACE("into a vector view, then drawn into its image");
+        TRododUzVect* v = NewVect();
+        v->GetIO()->LoadFromFile(Wide(file));
+        ASSERT_FALSE(v->GetIO()->Aborting) << v->GetIO()->GetObjectsFailReason();
+        ASSERT_EQ(v->GetObjectsCount(), 1);
+        v->CopyObjectsToBack(true);
+        expectLine(v->GetRDBitmap());
+    }
+}
+
+// Drawn in bands, a wide picture comes out as on one surface: objects of many
+// kinds, with shadows that reach far, hatches, highlights and translucent
+// text, spread along 70000 x 120 so that some cross wherever bands meet, equal
+// pixel for pixel the same objects drawn moved onto pictures narrow enough
+// for one surface, away from those pictures' own edges.
+TEST_F(IOObjectsTest, TheBandsOfAWidePictureMeetWithoutSeams) {
+    constexpr int W = 70000, H = 120, Window = 32000, Margin = 2000;
+    TRDBitmap photo;
+    Photo(photo, 160, 120, 3);
+    LOGFONT font{};
+    font.lfHeight = -22;
+    std::memcpy(font.lfFaceName, "Arial", 6);
+    auto addObjects = [&](TRododUzVect* V, int Shift) {
+        V->SetObjBitmap(kVectDefault, &photo);
+        for (int i = 0; i * 450 < W; ++i) {
+            const int x = i * 450 + Shift, y = 5 + (i * 37) % 40;
+            TRDVectObject o;
+            o.X1 = x, o.Y1 = y, o.X2 = x + 700 + (i % 5) * 40, o.Y2 = y + 40 + (i % 3) * 20;
+            o.PenColor = TColor((i * 0x3A5F17) & 0xFFFFFF), o.BrushColor = TColor((i * 0x1F3D7B) & 0xFFFFFF);
+            o.PenWidth = 1 + i % 5;
+            o.BrushStyle = uint8_t(i % 4 == 1 ? bsCross : i % 4 == 2 ? bsClear : bsSolid);
+            switch (i % 8) {
+            case 0: o.Kind = vokLine, o.EndShape = vleArrow, o.ShapeWidth = 12, o.ShapeLength = 20; break;
+            case 1: o.Kind = vokBox; break;
+            case 2: o.Kind = vokEllipse; break;
+            case 3: o.Kind = vokText, o.Text = "Text across a seam " + std::to_string(i), o.LogFont = font; break;
+            case 4: o.Kind = vokBox, o.Highlight = 1, o.BrushColor = 0x80FFFF; break;
+            case 5: o.Kind = vokBitmap, o.BitmapIndex = 0; break;
+            case 6:
+                o.Kind = vokMemo, o.LogFont = font;
+                o.Text =
+                    "A memo that runs on past where one band ends and the next begins, number " + std::to_string(i);
+                break;
+            default:
+                o.Kind = vokPolyline;
+                for (int k = 0; k < 12; ++k) o.PolyPoints.push_back(TPoint{k * 90, (k * 53) % 100});
+                o.PolyFrame = TRect{0, 0, 990, 99};
+                break;
+            }
+            if (i % 3 == 0) {
+                o.SoftShadow.Enabled = 1;
+                o.SoftShadow.Radius = 20 + (i % 4) * 40;
+                o.SoftShadow.ShadowX = (i % 2 ? 1 : -1) * (60 + (i % 7) * 60);
+                o.SoftShadow.ShadowY = 4;
+            }
+            if (i % 5 == 3 && (o.Kind == vokText || o.Kind == vokMemo)) o.Transparency = 150;
+            V->AddObjectRecord(o);
+        }
+    };
+    auto blank = [&](int Width) {
+        auto b = std::make_unique<TRDBitmap>(Width, H, rd24RGB);
+        b->Fill(double(0xFFFFFF));
+        b->GetAlphaChannel()->Fill(0);
+        return b;
+    };
+    TRododUzVect* wide = NewVect();
+    addObjects(wide, 0);
+    std::unique_ptr<TRDBitmap> banded = blank(W);
+    wide->DrawObjectsToBitmap(banded.get(), true, kVectAll);
+    for (int s = 0; s < W; s += Window - 2 * Margin) {
+        SCOPED_TRACE(s);
+        const int w = std::min(Window, W - s);
+        TRododUzVect* moved = NewVect();
+        addObjects(moved, -s);
+        std::unique_ptr<TRDBitmap> one = blank(w);
+        moved->DrawObjectsToBitmap(one.get(), true, kVectAll);
+        const int from = s == 0 ? 0 : Margin, to = s + w == W ? w : w - Margin;
+        int differing = 0, first = -1;
+        for (int y = 0; y < H; ++y)
+            for (int x = from; x < to; ++x) {
+                const TRGB a = banded->GetPixel24(s + x, y), b = one->GetPixel24(x, y);
+                if (a.R != b.R || a.G != b.G || a.B != b.B ||
+                    banded->GetAlphaChannel()->GetPixel8(s + x, y) != one->GetAlphaChannel()->GetPixel8(x, y)) {
+                    if (first < 0) first = s + x;
+                    ++differing;
+                }
+            }
+        EXPECT_EQ(differing, 0) << "the first at column " << first;
+    }
+}
+
 // The fuzzers' seeds of objects of every kind, alone and over two layers: run
 // this (--gtest_also_run_disabled_tests) to write them again.
 // The costly files of the entries without a load of their own, written into

@@ -215,6 +215,26 @@ TEST(GdiplusDraw, DcOriginClipAndBottomUpSurfaces) {
     }
 }
 
+TEST(GdiplusDraw, SurfacesUpToTheSideLimitGetAGraphics) {
+    Started s;
+    const struct {
+        int Width, Height;
+        GpStatus Status;
+    } cases[] = {{GdipMaxSurfaceSide, 2, Ok},
+                 {2, GdipMaxSurfaceSide, Ok},
+                 {GdipMaxSurfaceSide + 1, 2, ValueOverflow},
+                 {2, GdipMaxSurfaceSide + 1, ValueOverflow}};
+    for (const auto& c : cases) {
+        std::vector<uint32_t> px(size_t(c.Width) * size_t(c.Height));
+        HDC dc = CreateDCForBits(px.data(), c.Width, c.Height, c.Width * 4);
+        GpGraphics* g = nullptr;
+        EXPECT_EQ(GdipCreateFromHDC(dc, &g), c.Status) << c.Width << " x " << c.Height;
+        EXPECT_EQ(g != nullptr, c.Status == Ok);
+        GdipDeleteGraphics(g);
+        DeleteDC(dc);
+    }
+}
+
 TEST(GdiplusDraw, NullObjectsGiveInvalidParameter) {
     Canvas c;
     GpPen* p = nullptr;
