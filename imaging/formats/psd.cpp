@@ -48,6 +48,15 @@ public:
         if (Count < 0 || (Count > 0 && FStream->Read(Buffer, Count) != Count)) Ok = false;
         return Ok;
     }
+    // As many of Count bytes as the stream still holds; none once a read fell short.
+    int64_t Take(void* Buffer, int64_t Count) {
+        if (!Ok || Count <= 0) return 0;
+        const int64_t got = std::max<int64_t>(0, FStream->Read(Buffer, Count));
+        if (got < Count) Ok = false;
+        return got;
+    }
+    // What the stream holds from the position on.
+    int64_t Left() { return std::max<int64_t>(0, FStream->GetSize() - FStream->GetPosition()); }
     uint32_t U(int Size) {
         uint8_t b[4] = {};
         if (!Bytes(b, Size)) return 0;
@@ -155,30 +164,33 @@ void PlaceRow(TRDBitmap* B, int Mode, int Depth, int Channel, int Y, const uint8
 }
 
 // Reads Rows rows of one channel: raw rows or PackBits rows whose byte
-// counts come from Counts. False on a short read.
-bool ReadRows(TReader& R, int Compression, const std::vector<uint16_t>& Counts, size_t& Next, int Rows, size_t RowBytes,
-              const std::function<void(int, const uint8_t*)>& Put) {
+// counts come from Counts. A file cut short completes with what it holds:
+// the rest of the row it ends in, and every row after it, are Fill.
+void ReadRows(TReader& R, int Compression, const std::vector<uint16_t>& Counts, size_t& Next, int Rows, size_t RowBytes,
+              uint8_t Fill, const std::function<void(int, const uint8_t*)>& Put) {
     std::vector<uint8_t> row(RowBytes), packed;
     for (int y = 0; y < Rows; ++y) {
         RDLoadWork(TRDLoadWork::CopyPixel, int64_t(RowBytes));
-        if (Compression == 0) {
-            if (!R.Bytes(row.data(), int64_t(RowBytes))) return false;
+        if (!R.Ok) {
+            std::fill(row.begin(), row.end(), Fill);
+        } else if (Compression == 0) {
+            const int64_t got = R.Take(row.data(), int64_t(RowBytes));
+            std::fill(row.begin() + got, row.end(), Fill);
         } else {
-            if (Next >= Counts.size()) return false;
-            packed.resize(Counts[Next++]);
-            if (!R.Bytes(packed.data(), int64_t(packed.size()))) return false;
-            std::fill(row.begin(), row.end(), 0);
-            UnpackBits(packed.data(), packed.size(), row.data(), RowBytes);
+            packed.resize(Next < Counts.size() ? Counts[Next] : 0);
+            ++Next;
+            const int64_t got = R.Take(packed.data(), int64_t(packed.size()));
+            std::fill(row.begin(), row.end(), R.Ok ? 0 : Fill);
+            UnpackBits(packed.data(), size_t(got), row.data(), RowBytes);
         }
         Put(y, row.data());
     }
-    return true;
 }
 
-bool ReadCounts(TReader& R, size_t N, std::vector<uint16_t>& Counts) {
-    Counts.resize(N);
+// A table the file ends inside keeps its missing counts at 0.
+void ReadCounts(TReader& R, size_t N, std::vector<uint16_t>& Counts) {
+    Counts.assign(N, 0);
     for (size_t i = 0; i < N && R.Ok; ++i) Counts[i] = uint16_t(R.U(2));
-    return R.Ok;
 }
 
 struct TLayerRecord {
@@ -202,11 +214,16 @@ bool PlaneFits(int64_t W, int64_t H, int Depth, int64_t ChannelLength) {
 }
 
 // The layers a load keeps count together: past the floor, each is paid for
-// by the data of the channels that fill it (Planes of them, Bytes in all).
-bool LayerPaid(int64_t W, int64_t H, int Depth, int Planes, int64_t Bytes) {
+// by the data of the channels that fill it (Planes of them, Bytes in all, as
+// far as the file holds them).
+bool LayerPaid(int64_t W, int64_t H, int Depth, int Planes, int64_t Bytes, int64_t Expansion = kPackBitsExpansion) {
     const int64_t units = (W * Depth + 7) / 8 * H * Planes;
-    return RDImageDataAllowed(units, Bytes, kPackBitsExpansion, RDImageCost(W, H, Depth * Planes));
+    return RDImageDataAllowed(units, Bytes, Expansion, RDImageCost(W, H, Depth * Planes));
 }
+
+// A fill for the bytes a cut file does not hold: colours read as 0, and the
+// alpha and mask planes as opaque, so that what the file holds stays seen.
+constexpr uint8_t kColourFill = 0, kAlphaFill = 255;
 
 } // namespace
 
@@ -419,7 +436,7 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
 
     // Layers.
     int64_t sectionLen = r.U(4), sectionStart = r.Pos();
-    bool layersFound = false;
+    bool layersFound = false, channelsCut = false;
     if (sectionLen > 0 && r.Ok) {
         int64_t infoLen = r.U(4);
         int count = std::abs(int16_t(r.U(2)));
@@ -454,6 +471,7 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                 if (!r.Ok) return void(Fail(Progress, "PSD layer record cut short"));
             }
             int index = 0;
+            // From here on a read past the end is channel data cut short, not a damaged record.
             for (TLayerRecord& rec : records) {
                 TRDPSDLayer layer;
                 layer.Bitmap = std::make_unique<TRDBitmap>();
@@ -461,14 +479,15 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                 layer.Name = rec.Name, layer.Visible = (rec.Flags & 2) == 0, layer.Cropped = rec.Clipping == 0;
                 TRDPSDLayer mask;
                 const int64_t w = int64_t(rec.Right) - rec.Left, hgt = int64_t(rec.Bottom) - rec.Top;
-                int64_t longest = 0, total = 0, placedBytes = 0;
+                // A layer is paid by the channel data the file holds: a file cut
+                // short loads its layers filled past its end, within the data rule.
+                int64_t longest = 0, placedBytes = 0, at = r.Pos();
                 for (const auto& [id, length] : rec.Channels) {
                     longest = std::max<int64_t>(longest, length);
-                    total += length;
-                    if (id == -1 ? HasAlphaSlot(h.Mode) : id >= 0 && id < ColourChannels(h.Mode)) placedBytes += length;
+                    const int64_t held = std::clamp<int64_t>(r.Size() - at, 0, length);
+                    at += length;
+                    if (id == -1 ? HasAlphaSlot(h.Mode) : id >= 0 && id < ColourChannels(h.Mode)) placedBytes += held;
                 }
-                // Channel data beyond the file's end fail the read below: nothing is allocated for them.
-                if (total > r.Size() - r.Pos()) return void(Fail(Progress, "PSD channel data cut short"));
                 bool sized = format != rdNull && w > 0 && hgt > 0 && w < INT32_MAX && hgt < INT32_MAX &&
                              PlaneFits(w, hgt, h.Depth, longest);
                 if (sized && !LayerPaid(w, hgt, h.Depth, ColourChannels(h.Mode), placedBytes))
@@ -486,8 +505,7 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                     // Clang 14 lets no lambda capture a structured binding.
                     const auto id = channelId;
                     // Every channel is skipped by its own length, placed or not.
-                    int64_t start = r.Pos(), next = start + length;
-                    if (next > r.Size()) return void(Fail(Progress, "PSD channel data cut short"));
+                    const int64_t next = r.Pos() + length, held = std::min<int64_t>(r.Left(), length);
                     int compression = length >= 2 ? int(r.U(2)) : -1;
                     if (id == -2 && rec.HasMask) {
                         mask.Bitmap = std::make_unique<TRDBitmap>();
@@ -498,29 +516,31 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                         const bool fits = mw64 > 0 && mh64 > 0 && mw64 < INT32_MAX && mh64 < INT32_MAX &&
                                           PlaneFits(mw64, mh64, 8, length);
                         const int mw = fits ? int(mw64) : 0, mh = fits ? int(mh64) : 0;
-                        if (fits && !LayerPaid(mw, mh, 8, 1, length))
+                        if (fits && !LayerPaid(mw, mh, 8, 1, held))
                             return void(Fail(Progress, "PSD layers larger than their data can fill"));
-                        if ((compression == 0 || compression == 1) && fits &&
+                        // A mask the file ends before is no mask.
+                        if ((compression == 0 || compression == 1) && fits && r.Ok &&
                             AllocateChecked(mask.Bitmap.get(), mw, mh, rd8g)) {
                             RDLoadHold(RDImageCost(mw, mh, 8), int64_t(mw) * mh);
                             std::vector<uint16_t> counts;
                             size_t nextCount = 0;
-                            if (compression == 0 || ReadCounts(r, size_t(mh), counts))
-                                ReadRows(r, compression, counts, nextCount, mh, size_t(mw),
-                                         [&](int Y, const uint8_t* Row) {
-                                             std::memcpy(mask.Bitmap->GetScanline(Y), Row, size_t(mw));
-                                         });
+                            if (compression == 1) ReadCounts(r, size_t(mh), counts);
+                            ReadRows(r, compression, counts, nextCount, mh, size_t(mw), kAlphaFill,
+                                     [&](int Y, const uint8_t* Row) {
+                                         std::memcpy(mask.Bitmap->GetScanline(Y), Row, size_t(mw));
+                                     });
                         }
                     } else if (sized && (compression == 0 || compression == 1) &&
-                               (id == -1 ? HasAlphaSlot(h.Mode) : id < ColourChannels(h.Mode))) {
+                               (id == -1 ? HasAlphaSlot(h.Mode) && r.Ok : id >= 0 && id < ColourChannels(h.Mode))) {
+                        // An alpha plane the file ends before stays away: the layer is opaque.
                         const int lw = layer.Bitmap->GetWidth(), lh = layer.Bitmap->GetHeight();
                         std::vector<uint16_t> counts;
                         size_t nextCount = 0;
-                        if (compression == 0 || ReadCounts(r, size_t(lh), counts))
-                            ReadRows(r, compression, counts, nextCount, lh, (size_t(lw) * h.Depth + 7) / 8,
-                                     [&](int Y, const uint8_t* Row) {
-                                         PlaceRow(layer.Bitmap.get(), h.Mode, h.Depth, id, Y, Row);
-                                     });
+                        if (compression == 1) ReadCounts(r, size_t(lh), counts);
+                        ReadRows(r, compression, counts, nextCount, lh, (size_t(lw) * h.Depth + 7) / 8,
+                                 id == -1 ? kAlphaFill : kColourFill, [&](int Y, const uint8_t* Row) {
+                                     PlaceRow(layer.Bitmap.get(), h.Mode, h.Depth, id, Y, Row);
+                                 });
                     }
                     r.Seek(next);
                 }
@@ -533,10 +553,11 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                 ++index;
                 if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, index * 100 / std::max(count, 1));
             }
+            channelsCut = !r.Ok;
         }
         r.Seek(sectionStart + sectionLen);
     }
-    if (!r.Ok) return void(Fail(Progress, "PSD cut short in the layers"));
+    if (!r.Ok && !channelsCut) return void(Fail(Progress, "PSD cut short in the layers"));
 
     // Merged image, or the thumbnail in its place.
     if (Bitmap && thumbnailTaken) {
@@ -545,26 +566,26 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
         if (format == rdNull) return void(Fail(Progress, "PSD colour mode or depth not read"));
         if (h.Width <= 0 || h.Height <= 0 || !RDImageSizeAllowed(h.Width, h.Height))
             return void(Fail(Progress, "PSD image too large"));
-        // The row table and the channel data are checked against the file before
-        // any pixel is allocated: rows the file does not hold fail the read anyway.
+        // The rows are judged against the data the file holds before any pixel
+        // is allocated. A file cut short completes with what it holds, the rest
+        // filled; one whose header claims far more than it holds is refused.
         int compression = int(r.U(2));
-        if (compression != 0 && compression != 1) return void(Fail(Progress, "PSD compression not read"));
+        if (r.Ok && compression != 0 && compression != 1) return void(Fail(Progress, "PSD compression not read"));
         const int placed = std::min(h.Channels, ColourChannels(h.Mode) + (HasAlphaSlot(h.Mode) ? 1 : 0));
         const size_t rowBytes = (size_t(h.Width) * size_t(h.Depth) + 7) / 8;
         const int64_t rows = int64_t(h.Channels) * h.Height, placedRows = int64_t(placed) * h.Height;
         std::vector<uint16_t> counts;
         size_t nextCount = 0;
-        if (compression == 0 && double(placedRows) * double(rowBytes) > double(r.Size() - r.Pos()))
-            return void(Fail(Progress, "PSD image data cut short"));
         if (compression == 1) {
-            if (2 * rows > r.Size() - r.Pos() || !ReadCounts(r, size_t(rows), counts))
-                return void(Fail(Progress, "PSD row table cut short"));
+            // A table longer than the file is read as far as it goes: its missing counts stay 0.
+            ReadCounts(r, size_t(std::min(rows, r.Left() / 2 + 1)), counts);
             int64_t packed = 0;
-            for (int64_t i = 0; i < placedRows; ++i) packed += counts[size_t(i)];
-            if (packed > r.Size() - r.Pos()) return void(Fail(Progress, "PSD image data cut short"));
+            for (int64_t i = 0; i < placedRows && i < int64_t(counts.size()); ++i) packed += counts[size_t(i)];
             // The rows pay for the picture by the run lengths they hold, not by their table.
-            if (!LayerPaid(h.Width, h.Height, h.Depth, placed, packed))
+            if (!LayerPaid(h.Width, h.Height, h.Depth, placed, std::min(packed, r.Left())))
                 return void(Fail(Progress, "PSD image larger than its data can fill"));
+        } else if (!LayerPaid(h.Width, h.Height, h.Depth, placed, r.Left(), RDExpansionStored)) {
+            return void(Fail(Progress, "PSD image larger than its data can fill"));
         }
         if (!AllocateChecked(Bitmap, h.Width, h.Height, format)) return void(Fail(Progress, "PSD image too large"));
         if (h.Mode == 2 && palette.size() == 768)
@@ -572,9 +593,10 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                 Bitmap->SetPaletteColor(i, TRGB{palette[512 + i], palette[256 + i], palette[i]});
         for (int c = 0; c < placed; ++c) {
             int id = c < ColourChannels(h.Mode) ? c : -1;
-            if (!ReadRows(r, compression, counts, nextCount, h.Height, rowBytes,
-                          [&](int Y, const uint8_t* Row) { PlaceRow(Bitmap, h.Mode, h.Depth, id, Y, Row); }))
-                return void(Fail(Progress, "PSD image data cut short"));
+            // An alpha plane the file ends before stays away: the image is opaque.
+            if (id == -1 && !r.Ok) break;
+            ReadRows(r, compression, counts, nextCount, h.Height, rowBytes, id == -1 ? kAlphaFill : kColourFill,
+                     [&](int Y, const uint8_t* Row) { PlaceRow(Bitmap, h.Mode, h.Depth, id, Y, Row); });
         }
         if (h.Mode == 2) IndexToAlpha(Bitmap, transparentIndex);
     }

@@ -23,9 +23,6 @@ namespace {
 constexpr int32_t kWBMP = 16;
 constexpr int kMaxIntegerBytes = 4;
 constexpr int kMaxSide = 255;
-// Rows are plain bits: a header claiming more pixels than 8 a byte is refused
-// before anything is allocated.
-constexpr int64_t kMaxPixelsPerByte = 8;
 
 // False when the stream ends inside the integer.
 bool ReadInteger(TStream* Stream, uint32_t& Value) {
@@ -54,14 +51,17 @@ void RDReadWBMPStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params,
                       bool ParamsOnly) {
     TRDReadAhead ahead(Source);
     TStream* Stream = ahead.Stream();
-    const int64_t start = Stream->GetPosition();
     uint32_t type = 0, fixed = 0, w = 0, h = 0;
     if (!ReadInteger(Stream, type) || !ReadInteger(Stream, fixed) || !ReadInteger(Stream, w) || !ReadInteger(Stream, h))
         return RDReaderFail(Progress, "WBMP header cut short");
     if ((type & 0xFF) != 0 || (fixed & 0xFF) != 0) return RDReaderFail(Progress, "not a WBMP of type 0");
     if (w == 0 || h == 0) return RDReaderFail(Progress, "WBMP side of 0");
-    const int64_t rest = std::max<int64_t>(0, Stream->GetSize() - start);
-    if (!RDImageSizeAllowed(w, h) || int64_t(w) * h > (rest + 1) * kMaxPixelsPerByte)
+    // Rows are stored bytes: a file cut short loads as far as it goes, but a
+    // header claiming far more than the file holds is refused before anything
+    // is allocated.
+    const int64_t rowBytes = (int64_t(w) + 7) / 8;
+    const int64_t rest = std::max<int64_t>(0, Stream->GetSize() - Stream->GetPosition());
+    if (!RDImageSizeAllowed(w, h) || !RDImageDataAllowed(rowBytes * h, rest, RDExpansionStored, RDImageCost(w, h, 1)))
         return RDReaderFail(Progress, "WBMP image larger than its data");
 
     Params.BITSPERSAMPLE = 1;
@@ -75,9 +75,9 @@ void RDReadWBMPStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params,
     if (ParamsOnly) return;
 
     if (!Bitmap->Allocate(int(w), int(h), rd1g)) return RDReaderFail(Progress, "WBMP bitmap not allocated");
-    const int64_t rowBytes = (int64_t(w) + 7) / 8;
     const double step = 100.0 / h;
     for (int r = 0; r < int(h); ++r) {
+        // A file that ends inside the rows leaves the rest as allocated.
         if (Stream->Read(Bitmap->GetScanline(r), rowBytes) < rowBytes) break;
         RDLoadWork(TRDLoadWork::CopyPixel, w);
         Report(Progress, r, step);

@@ -144,8 +144,11 @@ void TRododUzView::SyncLayers() {
     for (auto& l : FLayers) {
         TRDBitmap* b = l->Bitmap;
         if (b->GetWidth() == LayersExtentWidth && b->GetHeight() == LayersExtentHeight) continue;
-        b->Resize(LayersExtentWidth, LayersExtentHeight, bg, 255, 0, 0);
-        if (b->HasAlphaChannel()) b->GetAlphaChannel()->Resize(LayersExtentWidth, LayersExtentHeight, 0, 0, 0, 0);
+        // The grown band of an alpha channel is clear, so the layers below show through it.
+        b->Resize(LayersExtentWidth, LayersExtentHeight, bg, 0, 0, 0);
+        TRDBitmap* a = b->HasAlphaChannel() ? b->GetAlphaChannel() : nullptr;
+        if (a && (a->GetWidth() != LayersExtentWidth || a->GetHeight() != LayersExtentHeight))
+            a->Resize(LayersExtentWidth, LayersExtentHeight, 0, 0, 0, 0);
     }
 }
 

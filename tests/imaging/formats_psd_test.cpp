@@ -491,6 +491,124 @@ TEST(FormatsPSDTest, TheMergedImageIsPaidByItsRunLengths) {
     EXPECT_TRUE(bomb->Image.IsEmpty());
 }
 
+uint32_t BigEndian(const std::string& File, size_t At, int Size) {
+    uint32_t v = 0;
+    for (int i = 0; i < Size; ++i) v = v << 8 | uint8_t(File[At + size_t(i)]);
+    return v;
+}
+
+// Where the merged image begins in File: past the header and its three sections.
+size_t MergedAt(const std::string& File) {
+    size_t at = 26;
+    for (int section = 0; section < 3; ++section) at += 4 + BigEndian(File, at, 4);
+    return at;
+}
+
+// Where each row of the merged image's first Planes channels ends in File,
+// Ends[Channel][Row], read from its row table.
+std::vector<std::vector<int64_t>> MergedRowEnds(const std::string& File, int Planes) {
+    auto u = [&](size_t At, int Size) { return BigEndian(File, At, Size); };
+    const int channels = int(u(12, 2)), h = int(u(14, 4)), w = int(u(18, 4)), depth = int(u(22, 2));
+    size_t at = MergedAt(File);
+    const bool packed = u(at, 2) == 1;
+    at += 2;
+    const int64_t rowBytes = (int64_t(w) * depth + 7) / 8;
+    int64_t end = int64_t(at) + (packed ? 2 * int64_t(channels) * h : 0);
+    std::vector<std::vector<int64_t>> ends(static_cast<size_t>(Planes), std::vector<int64_t>(static_cast<size_t>(h)));
+    for (int c = 0; c < Planes; ++c)
+        for (int y = 0; y < h; ++y)
+            ends[size_t(c)][size_t(y)] = end += packed ? int64_t(u(at + 2 * (size_t(c) * h + size_t(y)), 2)) : rowBytes;
+    return ends;
+}
+
+// An RGB file cut short by 1 % and 10 % loads at its size: the rows whose
+// channels the file holds are the whole file's, and the rest is filled (blue,
+// the last plane, reads 0 where the file ends before it).
+void ExpectCutsLoadWhatTheyHold(const std::string& File) {
+    TRDBitmap whole;
+    ASSERT_TRUE(ReadPSD(File, &whole, nullptr, false));
+    const int w = whole.GetWidth(), h = whole.GetHeight();
+    const auto ends = MergedRowEnds(File, 3);
+    for (int percent : {1, 10}) {
+        SCOPED_TRACE(std::to_string(percent) + " % cut");
+        const int64_t cut = int64_t(File.size()) * (100 - percent) / 100;
+        int held = 0;
+        while (held < h && ends[2][size_t(held)] <= cut) ++held;
+        ASSERT_GT(held, 0);
+        ASSERT_LT(held, h);
+        ASSERT_LE(ends[1][size_t(h - 1)], cut) << "the cut is in the blue plane";
+        TRDBitmap b;
+        ASSERT_TRUE(ReadPSD(File.substr(0, size_t(cut)), &b, nullptr, false));
+        ASSERT_EQ(b.GetWidth(), w);
+        ASSERT_EQ(b.GetHeight(), h);
+        for (int y = 0; y < held; ++y)
+            ASSERT_EQ(std::memcmp(b.GetScanline(y), whole.GetScanline(y), size_t(3 * w)), 0) << "row " << y;
+        for (int x = 0; x < w; ++x) {
+            const TRGB got = b.GetPixel24(x, h - 1), want = whole.GetPixel24(x, h - 1);
+            ASSERT_EQ(got, (TRGB{0, want.G, want.R})) << x;
+        }
+    }
+}
+
+TEST(FormatsPSDTest, AFileCutShortLoadsTheRowsItHolds) {
+    TRDBitmap picture;
+    test::SmoothPicture(picture, 400, 300);
+    std::vector<TRDPSDLayer> none;
+    ExpectCutsLoadWhatTheyHold(WritePSD(&picture, none));
+}
+
+TEST(FormatsPSDTest, AnImageMagickFileCutShortLoadsTheRowsItHolds) {
+    if (!test::HaveConvert()) GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is needed for its files";
+    test::TempDir dir;
+    TRDBitmap picture;
+    test::SmoothPicture(picture, 400, 300);
+    test::WritePPM(picture, dir / "picture.ppm");
+    for (const char* compression : {"None", "RLE"}) {
+        SCOPED_TRACE(compression);
+        const std::string psd = dir / (std::string(compression) + ".psd");
+        ASSERT_EQ(test::RunCommand(std::string(test::kConvert) + " " + test::ShellQuote(dir / "picture.ppm") +
+                                   " -depth 8 -compress " + compression + " " + test::ShellQuote(psd))
+                      .ExitCode,
+                  0);
+        ExpectCutsLoadWhatTheyHold(test::ReadFile(psd));
+    }
+}
+
+// Layers cut short load at their sizes, filled past the file's end; a file
+// whose header claims far more than it holds is still refused.
+TEST(FormatsPSDTest, LayersCutShortLoadFilledAndHugeHeadersAreRefused) {
+    TRDBitmap image;
+    test::SmoothPicture(image, 60, 40);
+    std::vector<TRDPSDLayer> layers(2);
+    for (TRDPSDLayer& l : layers) {
+        l.Bitmap = std::make_unique<TRDBitmap>();
+        test::SmoothPicture(*l.Bitmap, 50, 30);
+    }
+    const std::string data = WritePSD(&image, layers);
+    std::vector<TRDPSDLayer> whole;
+    TRDBitmap merged;
+    ASSERT_TRUE(ReadPSD(data, &merged, &whole, true));
+    ASSERT_EQ(whole.size(), 2u);
+    // Cut inside the second layer's channels: the first is whole, the second
+    // keeps its size.
+    std::vector<TRDPSDLayer> cut;
+    ASSERT_TRUE(ReadPSD(data.substr(0, MergedAt(data) - 4000), &merged, &cut, true));
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_TRUE(test::SamePixels24(*cut[0].Bitmap, *whole[0].Bitmap));
+    EXPECT_EQ(cut[1].Bitmap->GetWidth(), 50);
+    EXPECT_EQ(cut[1].Bitmap->GetHeight(), 30);
+    EXPECT_FALSE(test::SamePixels24(*cut[1].Bitmap, *whole[1].Bitmap));
+
+    namespace bombs = test::bombs;
+    for (uint16_t compression : {0, 1}) {
+        SCOPED_TRACE(compression);
+        const auto r = MeteredRead(bombs::Psd(20000, 20000, 8, compression, 6), false);
+        EXPECT_FALSE(r->Ok);
+        EXPECT_EQ(r->Reason, "PSD image larger than its data can fill");
+        EXPECT_TRUE(r->Image.IsEmpty());
+    }
+}
+
 // Layers and resources are counted as records: four times as many cost at
 // most four times as much.
 TEST(FormatsPSDTest, FourTimesTheRecordsCostAtMostFourTimesAsMuch) {
@@ -516,10 +634,18 @@ TEST(FormatsPSDTest, DamagedFilesFailSafely) {
     layers[0].Bitmap = std::make_unique<TRDBitmap>();
     test::SmoothPicture(*layers[0].Bitmap, 5, 4);
     std::string data = WritePSD(&image, layers);
+    // A cut in the header, the resources or the layer records fails; one in
+    // the merged image loads it at its size.
+    const size_t channelData = MergedAt(data);
     for (size_t cut = 0; cut < data.size(); cut += 3) {
         TRDBitmap b;
         std::vector<TRDPSDLayer> l;
-        EXPECT_FALSE(ReadPSD(data.substr(0, cut), &b, &l, false)) << cut; // the merged image is always read
+        const bool loads = ReadPSD(data.substr(0, cut), &b, &l, false); // the merged image is always read
+        if (cut < 26 + 4 + 4) {
+            EXPECT_FALSE(loads) << cut;
+        } else if (cut >= channelData) {
+            EXPECT_TRUE(loads && b.GetWidth() == 9 && b.GetHeight() == 7) << cut;
+        }
         ReadPSD(data.substr(0, cut), &b, &l, true);
     }
     auto noise = test::PatternBytes(4000, 3);

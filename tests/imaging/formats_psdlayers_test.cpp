@@ -47,6 +47,21 @@ size_t LayerSectionAt(const std::string& D) {
     return at;
 }
 
+// Where the layers' channel data begin: past the section's lengths, its
+// count and every layer record.
+size_t ChannelDataAt(const std::string& D) {
+    const size_t section = LayerSectionAt(D);
+    const int count = uint8_t(D[section + 8]) << 8 | uint8_t(D[section + 9]);
+    size_t at = section + 10;
+    for (int i = 0; i < count; ++i) {
+        at += 16;
+        const size_t channels = size_t(uint8_t(D[at]) << 8 | uint8_t(D[at + 1]));
+        at += 2 + 6 * channels + 12;
+        at += 4 + BE32(D, at);
+    }
+    return at;
+}
+
 struct TFileLayer {
     int X, Y, W, H;
     TRGB C;
@@ -319,11 +334,15 @@ TEST_F(PSDLayersTest, DamagedFilesLeaveTheViewsLayers) {
         }
         EXPECT_EQ(v->GetIO()->GetRDBitmap(), v->GetRDBitmap());
     };
-    // The section ends in the global mask information, which nothing reads.
+    // A cut in the layer records is a damaged file; one in their channel data
+    // loads the layers filled past the file's end. The section ends in the
+    // global mask information, which nothing reads.
+    const size_t channelData = ChannelDataAt(data);
+    ASSERT_LT(channelData, sectionEnd - 8);
     for (size_t cut = 26; cut < sectionEnd - 8; cut += 7) {
         SCOPED_TRACE(testing::Message() << "cut at " << cut << " of " << sectionEnd);
         check(data.substr(0, cut), cut & 1);
-        EXPECT_TRUE(v->GetIO()->Aborting);
+        EXPECT_EQ(v->GetIO()->Aborting, cut < channelData);
     }
     auto noise = test::PatternBytes(600, 11);
     for (size_t i = 0; i < 200; ++i) {

@@ -88,6 +88,7 @@ TEST(WBMPFormat, BadHeadersFailAndLeaveTheParameters) {
         {"cut in the width", Bytes({0, 0, 129})},
         {"empty", ""},
         {"huge with no rows", Bytes({0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F})},
+        {"20000 x 20000 in two bytes of rows", Bytes({0, 0, 0x81, 0x9C, 0x20, 0x81, 0x9C, 0x20, 0xAA, 0x55})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -98,6 +99,34 @@ TEST(WBMPFormat, BadHeadersFailAndLeaveTheParameters) {
         EXPECT_TRUE(r.Aborting);
         EXPECT_NE(r.Reason, nullptr);
         EXPECT_EQ(params.WIDTH, 77);
+    }
+}
+
+// A file that ends inside its rows loads at its declared size with the rows
+// it holds, a row cut in two included; no error is reported.
+TEST(WBMPFormat, AFileCutShortLoadsTheRowsItHolds) {
+    TRDBitmap picture;
+    test::FillPicture(picture, 200, 100, 9);
+    picture.SetPixelFormat(rd1g);
+    const std::string whole = WriteWBMP(picture);
+    ASSERT_EQ(whole.size(), 5u + 100 * 25);
+    TIOParamsVals wholeParams(nullptr);
+    auto full = ReadWBMP(whole, wholeParams);
+    for (int percent : {90, 50, 10}) {
+        for (int partial : {0, 12}) {
+            SCOPED_TRACE(std::to_string(percent) + " % and " + std::to_string(partial) + " bytes");
+            const int rows = percent; // of 100
+            TIOParamsVals params(nullptr);
+            test::ReadResult r;
+            auto b = ReadWBMP(whole.substr(0, 5 + size_t(rows) * 25 + size_t(partial)), params, &r);
+            ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+            EXPECT_EQ(b->GetWidth(), 200);
+            EXPECT_EQ(b->GetHeight(), 100);
+            EXPECT_EQ(params.HEIGHT, 100);
+            for (int y = 0; y < rows; ++y)
+                ASSERT_EQ(std::memcmp(b->GetScanline(y), full->GetScanline(y), 25), 0) << "row " << y;
+            EXPECT_EQ(std::memcmp(b->GetScanline(rows), full->GetScanline(rows), size_t(partial)), 0);
+        }
     }
 }
 

@@ -72,6 +72,24 @@ TEST_F(PaintingTest, AMaskLayerLimitsTheLayerBelowItAndItsOwnAlphaComesBack) {
     EXPECT_EQ(At(v, 15, 5).R, 200);
 }
 
+// With LayersSameSize a smaller layer grows to the layers' extent: its grown
+// band is clear, so the layer below shows there, not the background.
+TEST_F(PaintingTest, ALayerGrownToTheSameSizeShowsTheLayerBelowInItsNewBand) {
+    TRododUzView* v = NewView(40, 30);
+    TRDLayer* top = AddLayer(v, 20, 10, 0, 0, 200);
+    ASSERT_TRUE(top->Bitmap->GetAlphaChannel()); // opaque all over
+    v->SetBackground(0x00FF00);
+    v->LayersSameSize = true;
+    v->SetLayersCurrent(0);
+    Repaint(v);
+    ASSERT_EQ(top->Bitmap->GetWidth(), 40);
+    ASSERT_EQ(top->Bitmap->GetHeight(), 30);
+    EXPECT_EQ(top->Bitmap->GetAlphaChannel()->GetPixel8(25, 20), 0);
+    EXPECT_EQ(At(v, 5, 5).R, 200);             // the layer itself
+    EXPECT_EQ(At(v, 25, 5), (TRGB{1, 5, 25})); // beside it: layer 0
+    EXPECT_EQ(At(v, 5, 20), (TRGB{1, 20, 5})); // below it
+}
+
 TEST_F(PaintingTest, OutsideAreaModes) {
     TRododUzView* v = NewView(40, 30);
     AddLayer(v, 20, 10, 30, 5, 200); // half of it hangs past layer 0's right edge
