@@ -62,6 +62,14 @@ bool Paid(TRDLoadWork Kind, int64_t Width, int64_t Height) {
     return RDLoadWorkAllowed(Kind, std::max<int64_t>(Width, 0) * std::max<int64_t>(Height, 0));
 }
 bool Paid(TRDLoadWork Kind, const TRect& R) { return Paid(Kind, R.right - R.left, R.bottom - R.top); }
+// The bytes a plane of the painter's, 32 bits a pixel, takes when it is made
+// at Width x Height; nothing when it has that size. Within a load the planes
+// ask the meter (RDLoadBufferAllowed) before they are made: a plane of the
+// whole picture is refused before its memory is touched, not after.
+int64_t PlaneBytes(const TBitmap* Plane, int64_t Width, int64_t Height) {
+    if (Plane->GetWidth() == Width && Plane->GetHeight() == Height) return 0;
+    return 4 * std::max<int64_t>(Width, 0) * std::max<int64_t>(Height, 0);
+}
 // Pixels of the painter's own drawing over R, at Ns each (DrawPixel is priced by the nanosecond).
 bool PaidDrawing(const TRect& R, double Ns) {
     const double pixels = std::max(0.0, double(R.right) - R.left) * std::max(0.0, double(R.bottom) - R.top);
@@ -88,6 +96,11 @@ bool Affordable(const TRect& Ready, double Radius) {
     RDLoadWorkAllowed(TRDLoadWork::BlurPixel, blur);
     return false;
 }
+
+// A picture drawn off the view band by band: past twice this many bytes of
+// surface, bands of this many (and no fewer rows than the least).
+constexpr int64_t kBandBytes = int64_t(32) << 20;
+constexpr int64_t kLeastBandRows = 64;
 
 // A bitmap's pixel looked up and blended; the box's frame or a highlighter's pixel.
 constexpr double kBlendBitmapNs = 6;
@@ -259,6 +272,7 @@ bool TRDVectPainter::Begin(TRDBitmap& Target, const TRect& Area) {
     if (!Paid(TRDLoadWork::CopyPixel, 2 * int64_t(w), h)) return false;
     // Kept between drawings; a new size only when the area changed. The work
     // planes are sized when a drawing needs them.
+    if (!RDLoadBufferAllowed(PlaneBytes(FSurface.get(), w, h))) return false;
     if (FSurface->GetWidth() != w || FSurface->GetHeight() != h) FSurface->SetSize(w, h);
     for (int y = 0; y < h; ++y) {
         const uint8_t* from = Target.GetScanline(FArea.top + y) + 3 * size_t(FArea.left);
@@ -287,18 +301,12 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
     if (View.HideObjects) return 0;
     // The planes and layers are the drawing's, not a file's data; its work is paid as it goes.
     TRDLoadDrawing drawing;
-    if (!Begin(Target, TRect{0, 0, Target.GetWidth(), Target.GetHeight()})) return 0;
-    TState s{View, Options, Target};
     // Supersampling draws every object through planes of the target's size
     // times the scale; beyond a bound it draws as without it.
     FScale = 1;
+    const int64_t tw = Target.GetWidth(), th = Target.GetHeight();
     int scale = Options.Supersample ? (Options.Antialias && !Options.Fast ? 2 : 1) : 0;
-    const int64_t w = FSurface->GetWidth(), h = FSurface->GetHeight();
-    if (scale && w * scale * h * scale > kMaxSupersamplePixels) scale = 0;
-    if (scale) {
-        for (TBitmap* b : {FBigWork.get(), FBigAlpha.get()})
-            if (b->GetWidth() != w * scale || b->GetHeight() != h * scale) b->SetSize(int(w * scale), int(h * scale));
-    }
+    if (scale && tw * scale * th * scale > kMaxSupersamplePixels) scale = 0;
     auto each = [&](auto&& Do) {
         if (hobj != kVectAll) {
             if (TRDVectObject* o = View.GetObjRecord(hobj)) Do(*o, hobj);
@@ -310,45 +318,83 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
             if (TRDVectObject* o = View.GetObjRecord(h)) Do(*o, h);
         }
     };
-    each([&](TRDVectObject& O, int H) {
-        const bool direct =
-            Options.Fast || (!O.SoftShadow.Enabled && !O.Highlight && (O.Transparency > 254 || !IsTextKind(O.Kind)));
-        if (scale) {
-            DrawLayered(s, O, H, scale);
-        } else if (direct) {
-            if (DrawOne(s, O, H)) ++s.Drawn;
-        } else {
-            DrawLayered(s, O, H);
-        }
+    auto direct = [&](const TRDVectObject& O) {
+        return Options.Fast || (!O.SoftShadow.Enabled && !O.Highlight && (O.Transparency > 254 || !IsTextKind(O.Kind)));
+    };
+    // A large picture drawn off the view, whose objects each go straight onto
+    // the surface, is drawn band by band: the surface then holds one band, not
+    // a second copy of the whole picture. A stretched bitmap would be filtered
+    // again for every band, and the layered path works on whole planes.
+    bool layered = false, bands = true;
+    each([&](TRDVectObject& O, int) {
+        layered = layered || !direct(O);
+        bands = bands && direct(O) && (O.Kind != vokBitmap || Options.BitmapFilter == rfNone);
     });
-    End(Target);
-    // Drawn into an image with an alpha channel: the objects' own coverage
-    // joins it, or a transparent image would hide them. The colours are in
-    // the target already, so the surface takes the coverage: no second plane
-    // of the picture's size.
-    if (!Options.OnView && Target.HasAlphaChannel() && Paid(TRDLoadWork::ComposePixel, 2 * int64_t(w), h)) {
-        FillSurface(FSurface.get(), clBlack);
-        TRDVectPaintOptions alphaOpt = Options;
-        TState a{View, alphaOpt, Target};
-        each([&](TRDVectObject& O, int H) {
-            TGreyed greyed(O, !(O.Kind == vokBitmap && View.GetSharedBitmap(O.BitmapIndex)));
-            FAlphaPass = true;
-            DrawOne(a, O, H);
-            FAlphaPass = false;
-        });
-        FCanvas.reset();
-        TRDBitmap* alpha = Target.GetAlphaChannel();
-        for (int y = FArea.top; y < FArea.bottom; ++y) {
-            const auto* c = static_cast<const uint8_t*>(FSurface->GetScanLine(y - FArea.top));
-            uint8_t* row = alpha->GetScanline(y);
-            for (int x = FArea.left; x < FArea.right; ++x, c += 4) {
-                const int v = std::max({c[0], c[1], c[2]});
-                row[x] = uint8_t(row[x] + (255 - row[x]) * v / 255);
-            }
+    int64_t bandRows = th;
+    if (bands && !Options.OnView && !scale && !View.OnBeforeDrawObject && 4 * tw * th > 2 * kBandBytes)
+        // Whole multiples of a brush pattern's rows, so that hatches meet across bands.
+        bandRows = std::max<int64_t>(kLeastBandRows, kBandBytes / (4 * tw) / kLeastBandRows * kLeastBandRows);
+    // Every plane the drawing will make asks the meter at once, before the first is made.
+    const int64_t rows = std::min(th, bandRows);
+    const int64_t planes =
+        PlaneBytes(FSurface.get(), tw, rows) +
+        (scale ? PlaneBytes(FBigWork.get(), tw * scale, rows * scale) +
+                     PlaneBytes(FBigAlpha.get(), tw * scale, rows * scale)
+               : layered ? PlaneBytes(FWork.get(), tw, rows) + PlaneBytes(FWorkAlpha.get(), tw, rows) : 0);
+    if (!RDLoadBufferAllowed(planes)) return 0;
+    int drawn = 0;
+    for (int64_t top = 0; top < th && !RDLoadRefused(); top += bandRows) {
+        const TRect area{0, int(top), int(tw), int(std::min(th, top + bandRows))};
+        if (!Begin(Target, area)) return 0;
+        TState s{View, Options, Target};
+        const int64_t w = FSurface->GetWidth(), h = FSurface->GetHeight();
+        if (scale && !RDLoadBufferAllowed(PlaneBytes(FBigWork.get(), w * scale, h * scale) +
+                                          PlaneBytes(FBigAlpha.get(), w * scale, h * scale)))
+            return 0;
+        if (scale) {
+            for (TBitmap* b : {FBigWork.get(), FBigAlpha.get()})
+                if (b->GetWidth() != w * scale || b->GetHeight() != h * scale)
+                    b->SetSize(int(w * scale), int(h * scale));
         }
-        alpha->FullFlag = false;
+        each([&](TRDVectObject& O, int H) {
+            if (scale) {
+                DrawLayered(s, O, H, scale);
+            } else if (direct(O)) {
+                if (DrawOne(s, O, H)) ++s.Drawn;
+            } else {
+                DrawLayered(s, O, H);
+            }
+        });
+        End(Target);
+        // Drawn into an image with an alpha channel: the objects' own coverage
+        // joins it, or a transparent image would hide them. The colours are in
+        // the target already, so the surface takes the coverage: no second plane
+        // of the picture's size.
+        if (!Options.OnView && Target.HasAlphaChannel() && Paid(TRDLoadWork::ComposePixel, 2 * int64_t(w), h)) {
+            FillSurface(FSurface.get(), clBlack);
+            TRDVectPaintOptions alphaOpt = Options;
+            TState a{View, alphaOpt, Target};
+            each([&](TRDVectObject& O, int H) {
+                TGreyed greyed(O, !(O.Kind == vokBitmap && View.GetSharedBitmap(O.BitmapIndex)));
+                FAlphaPass = true;
+                DrawOne(a, O, H);
+                FAlphaPass = false;
+            });
+            FCanvas.reset();
+            TRDBitmap* alpha = Target.GetAlphaChannel();
+            for (int y = FArea.top; y < FArea.bottom; ++y) {
+                const auto* c = static_cast<const uint8_t*>(FSurface->GetScanLine(y - FArea.top));
+                uint8_t* row = alpha->GetScanline(y);
+                for (int x = FArea.left; x < FArea.right; ++x, c += 4) {
+                    const int v = std::max({c[0], c[1], c[2]});
+                    row[x] = uint8_t(row[x] + (255 - row[x]) * v / 255);
+                }
+            }
+            alpha->FullFlag = false;
+        }
+        drawn = s.Drawn;
     }
-    return s.Drawn;
+    return drawn;
 }
 
 // Shadowed, highlighting and translucent text objects, and every object when
@@ -383,6 +429,9 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
     // over what is made ready before the planes and the layer are made.
     if (!Affordable(ready, shadow ? radius : -1)) return;
     if (Scale == 1) {
+        // Both planes asked for together: neither is made when the two would pass.
+        const int64_t pw = FSurface->GetWidth(), ph = FSurface->GetHeight();
+        if (!RDLoadBufferAllowed(PlaneBytes(FWork.get(), pw, ph) + PlaneBytes(FWorkAlpha.get(), pw, ph))) return;
         SizePlane(FWork.get());
         SizePlane(FWorkAlpha.get());
     }
