@@ -625,6 +625,18 @@ void BlendBitmap(TRDVectDraw& D, TRDBitmap& B, TRect Box, int Opacity, bool Alph
         const uint8_t* alphaRow = alpha ? alpha->GetScanline(by) : nullptr;
         const TRGB* srcRow = rgb && !AlphaPass ? reinterpret_cast<const TRGB*>(src->GetScanline(fy)) : nullptr;
         auto* t = static_cast<uint8_t*>(s->GetScanLine(y)) + 4 * size_t(vis.left);
+        if (!alphaRow && opacity == 255) {
+            // Opaque: the bitmap's own pixels, or full coverage, with no blend to work out.
+            for (int i = 0; i < vw; ++i, t += 4) {
+                if (AlphaPass) {
+                    t[0] = t[1] = t[2] = 255;
+                    continue;
+                }
+                const TRGB c = srcRow ? srcRow[sxs[size_t(i)]] : src->GetPixelRGB(sxs[size_t(i)], fy);
+                t[0] = c.B, t[1] = c.G, t[2] = c.R;
+            }
+            continue;
+        }
         for (int i = 0; i < vw; ++i, t += 4) {
             int a = alphaRow ? alphaRow[bxs[size_t(i)]] : 255;
             a = a * opacity / 255;
