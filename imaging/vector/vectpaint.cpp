@@ -336,11 +336,11 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
         bandRows = std::max<int64_t>(kLeastBandRows, kBandBytes / (4 * tw) / kLeastBandRows * kLeastBandRows);
     // Every plane the drawing will make asks the meter at once, before the first is made.
     const int64_t rows = std::min(th, bandRows);
-    const int64_t planes =
-        PlaneBytes(FSurface.get(), tw, rows) +
-        (scale ? PlaneBytes(FBigWork.get(), tw * scale, rows * scale) +
-                     PlaneBytes(FBigAlpha.get(), tw * scale, rows * scale)
-               : layered ? PlaneBytes(FWork.get(), tw, rows) + PlaneBytes(FWorkAlpha.get(), tw, rows) : 0);
+    int64_t planes = PlaneBytes(FSurface.get(), tw, rows);
+    if (scale)
+        planes += PlaneBytes(FBigWork.get(), tw * scale, rows * scale) +
+                  PlaneBytes(FBigAlpha.get(), tw * scale, rows * scale);
+    else if (layered) planes += PlaneBytes(FWork.get(), tw, rows) + PlaneBytes(FWorkAlpha.get(), tw, rows);
     if (!RDLoadBufferAllowed(planes)) return 0;
     int drawn = 0;
     for (int64_t top = 0; top < th && !RDLoadRefused(); top += bandRows) {

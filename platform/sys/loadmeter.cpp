@@ -372,10 +372,18 @@ void RDLoadMeterOpen() noexcept {
 // that refused one hostile file would hold its memory for good.
 constexpr int64_t kTrimAfterBytes = int64_t(32) << 20;
 
+std::atomic<void (*)()> ReleaseHook{nullptr};
+
+void RDSetLoadReleaseHook(void (*Release)()) noexcept { ReleaseHook.store(Release); }
+
 void RDLoadMeterClose() noexcept {
-    const bool much = Meter.Open && (Meter.MeasuredBytes >= kTrimAfterBytes ||
-                                     ResidentBytes() - Meter.ResidentStart >= kTrimAfterBytes);
+    const bool open = Meter.Open;
+    const bool much =
+        open && (Meter.MeasuredBytes >= kTrimAfterBytes || ResidentBytes() - Meter.ResidentStart >= kTrimAfterBytes);
     Meter = TLoadMeter{};
+    // The blocks a load freed and did not take again, a large picture it replaced among them.
+    if (open)
+        if (void (*release)() = ReleaseHook.load()) release();
     if (much) malloc_trim(0);
 }
 

@@ -309,8 +309,14 @@ inline constexpr int64_t RDLoadBudgetPerPixel = 40;
 inline constexpr int64_t RDLoadBudgetPerDrawnPixel = 4;
 
 // Opens and closes the meter with the outermost load scope (bitmap.cpp).
+// Closing hands back to the system what the load freed: the release hook's
+// caches (the freed image blocks kept for reuse) always, the heap's free
+// pages when the load took much.
 void RDLoadMeterOpen() noexcept;
 void RDLoadMeterClose() noexcept;
+// Installed by the library's start-up (a lower layer's caches of freed
+// memory); nullptr for none.
+void RDSetLoadReleaseHook(void (*Release)()) noexcept;
 // Sets this thread's meter aside, closed, and puts it back (TRDLoadAside in
 // bitmap.h): calls pair up, innermost first.
 void RDLoadMeterSetAside();
