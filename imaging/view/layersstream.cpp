@@ -379,9 +379,13 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
     SetImageWindows(loaded, size);
     // Every picture the file declares, copies included, is told before any is
     // decoded: pictures that together pass the pixel limit are refused at once.
-    for (const auto& ld : loaded)
-        if (!RDLoadDeclare(DeclaredPixels(Stream, ld.Same ? *ld.Same : ld, encoding)))
-            return fail(RDPixelLimitRefusal());
+    // Each image's header is read once, in the file's order.
+    std::vector<int64_t> declared(loaded.size());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        const TLoadedLayer& ld = loaded[i];
+        declared[i] = ld.Same ? declared[size_t(ld.Same - loaded.data())] : DeclaredPixels(Stream, ld, encoding);
+        if (!RDLoadDeclare(declared[i])) return fail(RDPixelLimitRefusal());
+    }
     // An image named by many layers is read once and its data counted once:
     // the copies for the other layers have no data of their own, so they
     // pass only while the load stays within its data floor. The load holds

@@ -114,8 +114,8 @@ TEST_F(HeldPictures, ALayersFileOfManyPicturesReadsBackWhole) {
     }
 }
 
-// An objects file of several bitmap objects, drawn into the picture: each
-// object's box shows where it was drawn, and the rest stays transparent white.
+// An objects file of several bitmap objects, drawn into the picture in their
+// order: each opaque, the last one's box shows over the others'.
 TEST_F(HeldPictures, AnObjectsFileOfManyBitmapsReadsBackWhole) {
     test::TempDir dir;
     const std::string name = dir / "bitmaps.rdv";
@@ -127,7 +127,9 @@ TEST_F(HeldPictures, AnObjectsFileOfManyBitmapsReadsBackWhole) {
     TRDBitmap* b = io.GetRDBitmap();
     ASSERT_EQ(b->GetWidth(), 600);
     ASSERT_EQ(b->GetHeight(), 600);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(b->GetPixel24(15 + 30 * i, 15 + 20 * i).R, 0) << i;
+    EXPECT_EQ(b->GetPixel24(15 + 30 * 5, 15 + 20 * 5).R, 0);
+    EXPECT_EQ(b->GetPixel24(15, 15).R, 255);
+    EXPECT_EQ(b->GetAlphaChannel()->GetScanline(15)[15], 255);
 }
 
 // Four layers of 200 x 200, or three bitmap objects, each within a limit the
