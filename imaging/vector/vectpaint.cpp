@@ -387,7 +387,8 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
                 uint8_t* row = alpha->GetScanline(y);
                 for (int x = FArea.left; x < FArea.right; ++x, c += 4) {
                     const int v = std::max({c[0], c[1], c[2]});
-                    row[x] = uint8_t(row[x] + (255 - row[x]) * v / 255);
+                    if (v == 255) row[x] = 255; // covered whole: no blend to work out
+                    else if (v != 0) row[x] = uint8_t(row[x] + (255 - row[x]) * v / 255);
                 }
             }
             alpha->FullFlag = false;
