@@ -34,10 +34,12 @@ RD_START_CODE void RDUtilsInitialize() {
     RDSetMaxImagePixels(RDDefaultMaxImagePixels);
     RDSetDataFloorBytes(RDDefaultDataFloorBytes);
     RDSetLoadBaseBudget(RDLoadBaseBudget);
+    RDSetLoadReleaseHook(ReleaseLargeBlocks);
     RDColorManagementUnload = nullptr;
 }
 
 void RDUtilsFinalize() {
+    RDSetLoadReleaseHook(nullptr);
     ReleaseLargeBlocks();
     if (RDColorManagementUnload) {
         auto unload = RDColorManagementUnload;

@@ -99,9 +99,9 @@ bool ReadAlphaBlock(TStream* S, TRDBitmap* Bitmap, std::string& Reason) {
 
 // The size a PNG entry declares, the bytes of its rows as filtered (a filter
 // byte a row) and the bytes of its image data, from its chunk headers alone;
-// the position is restored. False where they cannot be told (the PNG reader
-// then gives the reason).
-bool PeekPNG(TStream* S, int64_t& Width, int64_t& Height, int64_t& RowBytes, int64_t& DataBytes) {
+// the position is restored; End is where the PNG ends (0 where that cannot be
+// told). False where they cannot be told (the PNG reader then gives the reason).
+bool PeekPNG(TStream* S, int64_t& Width, int64_t& Height, int64_t& RowBytes, int64_t& DataBytes, int64_t& End) {
     const int64_t start = S->GetPosition(), size = S->GetSize();
     uint8_t head[26];
     bool ok = S->Read(head, 26) == 26 && LoadBE32(head + 8) == 13 && std::memcmp(head + 12, "IHDR", 4) == 0;
@@ -114,17 +114,46 @@ bool PeekPNG(TStream* S, int64_t& Width, int64_t& Height, int64_t& RowBytes, int
     const int64_t row = 1 + (Width * channels * (ok ? head[24] : 0) + 7) / 8;
     RowBytes = Height > 0 && row > INT64_MAX / Height ? INT64_MAX : row * Height;
     DataBytes = 0;
+    End = 0;
     for (int64_t at = start + 33; ok;) {
         uint8_t chunk[8];
         S->SetPosition(at);
         if (S->Read(chunk, 8) != 8) break;
         const int64_t len = LoadBE32(chunk);
         if (std::memcmp(chunk + 4, "IDAT", 4) == 0) DataBytes += std::min(len, size - at - 8);
-        if (std::memcmp(chunk + 4, "IEND", 4) == 0) break;
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
+            End = at + 12 + len;
+            break;
+        }
         at += 12 + len;
     }
     S->SetPosition(start);
     return ok;
+}
+
+// Every picture the bitmap list declares, told from the PNG headers before
+// any is decoded; the position is restored. False, with the meter's words,
+// once together they pass the pixel limit. An entry whose end cannot be told
+// (an older stream's BMP, a damaged PNG) ends the count: its reader judges it.
+bool BitmapsDeclared(TStream* S, char Version, int32_t Count) {
+    const int64_t start = S->GetPosition();
+    TScopeGuard back([&] { S->SetPosition(start); });
+    if (Version <= kRDVLastBMPVersion) return true;
+    for (int32_t i = 0; i < Count; ++i) {
+        int32_t refs;
+        if (!ReadI32(S, refs)) return true;
+        if (refs <= 0) continue;
+        int64_t w = 0, h = 0, rows = 0, data = 0, end = 0;
+        if (!PeekPNG(S, w, h, rows, data, end) || end <= 0) return true;
+        if (!RDLoadDeclare(w * h)) return false;
+        S->SetPosition(end);
+        if (Version >= kRDVFirstAlphaBlock && Version <= kRDVLastAlphaBlock) {
+            int32_t n;
+            if (!ReadI32(S, n) || n < 0) return true;
+            S->Seek(n, TSeekOrigin::soCurrent);
+        }
+    }
+    return true;
 }
 
 // The fewest coded bytes that can give an entry's image, at the most its
@@ -234,6 +263,7 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, 
     // Each entry takes 4 bytes at least: the list is made once, for what the stream can hold.
     if (count > (Stream->GetSize() - Stream->GetPosition()) / 4) return fail("bitmap list cut short");
     if (!RDLoadMemoryAllowed(int64_t(count) * int64_t(sizeof(TRDSharedBitmap)))) return fail(RDLoadRefusal());
+    if (!BitmapsDeclared(Stream, version, count)) return fail(RDPixelLimitRefusal());
     Store.Bitmaps.reserve(size_t(count));
 
     // Bitmaps are shared while loading, as stored. The load holds each as it
@@ -250,10 +280,10 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, 
         if (refs <= 0) continue;
         const int64_t at = Stream->GetPosition();
         // A PNG entry is judged by its header and its data before it is decoded.
-        int64_t w = 0, h = 0, rows = 0, data = 0;
-        const bool peeked = version > kRDVLastBMPVersion && PeekPNG(Stream, w, h, rows, data) && w > 0 && h > 0;
+        int64_t w = 0, h = 0, rows = 0, data = 0, end = 0;
+        const bool peeked = version > kRDVLastBMPVersion && PeekPNG(Stream, w, h, rows, data, end) && w > 0 && h > 0;
         if (peeked) {
-            if (!RDImageSizeAllowed(w, h)) return fail("bitmaps larger than the largest image");
+            if (!RDImageSizeAllowed(w, h)) return fail(RDPixelLimitRefusal());
             if (!RDImageDataAllowed(needed + CodedBytesNeeded(version, w, h, rows), bytes + data, RDExpansionStored,
                                     RDImageCost(w, h, 32)))
                 return fail("bitmaps larger than the file's data can fill");

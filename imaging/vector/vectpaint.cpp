@@ -69,6 +69,14 @@ bool Paid(TRDLoadWork Kind, int64_t Width, int64_t Height) {
     return RDLoadWorkAllowed(Kind, std::max<int64_t>(Width, 0) * std::max<int64_t>(Height, 0));
 }
 bool Paid(TRDLoadWork Kind, const TRect& R) { return Paid(Kind, R.right - R.left, R.bottom - R.top); }
+// The bytes a plane of the painter's, 32 bits a pixel, takes when it is made
+// at Width x Height; nothing when it has that size. Within a load the planes
+// ask the meter (RDLoadBufferAllowed) before they are made: a plane of the
+// whole picture is refused before its memory is touched, not after.
+int64_t PlaneBytes(const TBitmap* Plane, int64_t Width, int64_t Height) {
+    if (Plane->GetWidth() == Width && Plane->GetHeight() == Height) return 0;
+    return 4 * std::max<int64_t>(Width, 0) * std::max<int64_t>(Height, 0);
+}
 // Pixels of the painter's own drawing over R, at Ns each (DrawPixel is priced by the nanosecond).
 bool PaidDrawing(const TRect& R, double Ns) {
     const double pixels = std::max(0.0, double(R.right) - R.left) * std::max(0.0, double(R.bottom) - R.top);
@@ -95,6 +103,11 @@ bool Affordable(const TRect& Ready, double Radius) {
     RDLoadWorkAllowed(TRDLoadWork::BlurPixel, blur);
     return false;
 }
+
+// A picture drawn off the view band by band: past twice this many bytes of
+// surface, bands of this many (and no fewer rows than the least).
+constexpr int64_t kBandBytes = int64_t(32) << 20;
+constexpr int64_t kLeastBandRows = 64;
 
 // A bitmap's pixel looked up and blended; the box's frame or a highlighter's pixel.
 constexpr double kBlendBitmapNs = 6;
@@ -267,6 +280,7 @@ bool TRDVectPainter::Begin(TRDBitmap& Target, const TRect& Area) {
     if (!Paid(TRDLoadWork::CopyPixel, 2 * int64_t(w), h)) return false;
     // Kept between drawings; a new size only when the area changed. The work
     // planes are sized when a drawing needs them.
+    if (!RDLoadBufferAllowed(PlaneBytes(FSurface.get(), w, h))) return false;
     if (FSurface->GetWidth() != w || FSurface->GetHeight() != h) FSurface->SetSize(w, h);
     for (int y = 0; y < h; ++y) {
         const uint8_t* from = Target.GetScanline(FArea.top + y) + 3 * size_t(FArea.left);
@@ -292,69 +306,99 @@ void TRDVectPainter::End(TRDBitmap& Target) {
     }
 }
 
+namespace {
+
+// Objects that go straight onto the surface; the others are drawn through the
+// work planes (shadows, highlights, translucent text).
+bool DrawnDirect(const TRDVectObject& O, const TRDVectPaintOptions& Options) {
+    return Options.Fast || (!O.SoftShadow.Enabled && !O.Highlight && (O.Transparency > 254 || !IsTextKind(O.Kind)));
+}
+
+// Calls Do for the one object, or for all in their drawing order; a refused load draws no more.
+template <typename F> void EachObject(TRododUzVect& View, int hobj, F&& Do) {
+    if (hobj != kVectAll) {
+        if (TRDVectObject* o = View.GetObjRecord(hobj)) Do(*o, hobj);
+        return;
+    }
+    for (int h : View.GetDrawOrder()) {
+        if (RDLoadRefused()) return;
+        if (TRDVectObject* o = View.GetObjRecord(h)) Do(*o, h);
+    }
+}
+
+} // namespace
+
 int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const TRDVectPaintOptions& Options) {
     if (View.HideObjects) return 0;
     // The planes and layers are the drawing's, not a file's data; its work is paid as it goes.
     TRDLoadDrawing drawing;
+    const bool supersampled = Options.Supersample && Options.Antialias && !Options.Fast;
+    const int64_t w = Target.GetWidth(), h = Target.GetHeight();
     // A surface is drawn on up to the canvas's largest side, and a
     // supersampled plane is twice the surface: a larger target is drawn band
     // by band, each surface holding a part of it and the objects moved by its
     // place. Bands overlap by the farthest a shadow reaches, and only each
     // band's own part is kept, so that it comes out as on one surface.
-    const int side = GdipMaxSurfaceSide / (Options.Supersample && Options.Antialias && !Options.Fast ? 2 : 1);
-    const int64_t w = Target.GetWidth(), h = Target.GetHeight();
-    if (w <= side && h <= side) return DrawArea(View, Target, TRect{0, 0, int(w), int(h)}, hobj, Options);
-    const int64_t step = (side - 2 * kBandOverlap) / kBandAlign * kBandAlign;
-    const int64_t stepX = w <= side ? w : step, stepY = h <= side ? h : step;
+    const int side = GdipMaxSurfaceSide / (supersampled ? 2 : 1);
+    int64_t stepX = w, stepY = h, overlap = 0;
+    if (w > side || h > side) {
+        const int64_t step = (side - 2 * kBandOverlap) / kBandAlign * kBandAlign;
+        stepX = w <= side ? w : step, stepY = h <= side ? h : step, overlap = kBandOverlap;
+    } else if (!Options.OnView && !Options.Supersample && !View.OnBeforeDrawObject && 4 * w * h > 2 * kBandBytes) {
+        // A large picture drawn off the view, whose objects each go straight
+        // onto the surface, is drawn in bands of rows: the surface then holds
+        // one band, not a second copy of the whole picture. A stretched bitmap
+        // would be filtered again for every band, and the layered path works
+        // on whole planes.
+        bool rows = true;
+        EachObject(View, hobj, [&](TRDVectObject& O, int) {
+            rows = rows && DrawnDirect(O, Options) && (O.Kind != vokBitmap || Options.BitmapFilter == rfNone);
+        });
+        // Whole multiples of a brush pattern's rows, so that hatches meet across bands.
+        if (rows) stepY = std::max<int64_t>(kLeastBandRows, kBandBytes / (4 * w) / kLeastBandRows * kLeastBandRows);
+    }
     int drawn = 0;
     for (int64_t top = 0; top < h; top += stepY) {
         for (int64_t left = 0; left < w; left += stepX) {
             // A refused load draws no more.
             if (RDLoadRefused()) return drawn;
             const TRect own{int(left), int(top), int(std::min(w, left + stepX)), int(std::min(h, top + stepY))};
-            drawn = std::max(drawn, DrawArea(View, Target, own, hobj, Options));
+            drawn = std::max(drawn, DrawArea(View, Target, own, int(overlap), hobj, Options));
         }
     }
     return drawn;
 }
 
-int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect& Own, int hobj,
+int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect& Own, int Overlap, int hobj,
                              const TRDVectPaintOptions& Options) {
     const int64_t tw = Target.GetWidth(), th = Target.GetHeight();
-    const bool banded = Own.left > 0 || Own.top > 0 || Own.right < tw || Own.bottom < th;
-    const int64_t o = banded ? kBandOverlap : 0;
-    const TRect area{int(std::max<int64_t>(Own.left - o, 0)), int(std::max<int64_t>(Own.top - o, 0)),
-                     int(std::min(Own.right + o, tw)), int(std::min(Own.bottom + o, th))};
-    if (!Begin(Target, area)) return 0;
-    FKept = Own;
-    TState s{View, Options, Target};
+    const TRect area{int(std::max<int64_t>(Own.left - Overlap, 0)), int(std::max<int64_t>(Own.top - Overlap, 0)),
+                     int(std::min<int64_t>(Own.right + Overlap, tw)), int(std::min<int64_t>(Own.bottom + Overlap, th))};
     // Supersampling draws every object through planes of the target's size
     // times the scale; beyond a bound it draws as without it.
     FScale = 1;
     int scale = Options.Supersample ? (Options.Antialias && !Options.Fast ? 2 : 1) : 0;
-    const int64_t w = FSurface->GetWidth(), h = FSurface->GetHeight();
+    const int64_t w = area.right - area.left, h = area.bottom - area.top;
     if (scale && w * scale * h * scale > kMaxSupersamplePixels) scale = 0;
+    bool layered = false;
+    EachObject(View, hobj, [&](TRDVectObject& O, int) { layered = layered || !DrawnDirect(O, Options); });
+    // Every plane the drawing will make asks the meter at once, before the first is made.
+    int64_t planes = PlaneBytes(FSurface.get(), w, h);
+    if (scale)
+        planes += PlaneBytes(FBigWork.get(), w * scale, h * scale) + PlaneBytes(FBigAlpha.get(), w * scale, h * scale);
+    else if (layered) planes += PlaneBytes(FWork.get(), w, h) + PlaneBytes(FWorkAlpha.get(), w, h);
+    if (!RDLoadBufferAllowed(planes)) return 0;
+    if (!Begin(Target, area)) return 0;
+    FKept = Own;
+    TState s{View, Options, Target};
     if (scale) {
         for (TBitmap* b : {FBigWork.get(), FBigAlpha.get()})
             if (b->GetWidth() != w * scale || b->GetHeight() != h * scale) b->SetSize(int(w * scale), int(h * scale));
     }
-    auto each = [&](auto&& Do) {
-        if (hobj != kVectAll) {
-            if (TRDVectObject* o = View.GetObjRecord(hobj)) Do(*o, hobj);
-            return;
-        }
-        for (int h : View.GetDrawOrder()) {
-            // A refused load draws no more.
-            if (RDLoadRefused()) return;
-            if (TRDVectObject* o = View.GetObjRecord(h)) Do(*o, h);
-        }
-    };
-    each([&](TRDVectObject& O, int H) {
-        const bool direct =
-            Options.Fast || (!O.SoftShadow.Enabled && !O.Highlight && (O.Transparency > 254 || !IsTextKind(O.Kind)));
+    EachObject(View, hobj, [&](TRDVectObject& O, int H) {
         if (scale) {
             DrawLayered(s, O, H, scale);
-        } else if (direct) {
+        } else if (DrawnDirect(O, Options)) {
             if (DrawOne(s, O, H)) ++s.Drawn;
         } else {
             DrawLayered(s, O, H);
@@ -369,7 +413,7 @@ int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect&
         FillSurface(FSurface.get(), clBlack);
         TRDVectPaintOptions alphaOpt = Options;
         TState a{View, alphaOpt, Target};
-        each([&](TRDVectObject& O, int H) {
+        EachObject(View, hobj, [&](TRDVectObject& O, int H) {
             TGreyed greyed(O, !(O.Kind == vokBitmap && View.GetSharedBitmap(O.BitmapIndex)));
             FAlphaPass = true;
             DrawOne(a, O, H);
@@ -383,7 +427,8 @@ int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect&
             uint8_t* row = alpha->GetScanline(y);
             for (int x = FKept.left; x < FKept.right; ++x, c += 4) {
                 const int v = std::max({c[0], c[1], c[2]});
-                row[x] = uint8_t(row[x] + (255 - row[x]) * v / 255);
+                if (v == 255) row[x] = 255; // covered whole: no blend to work out
+                else if (v != 0) row[x] = uint8_t(row[x] + (255 - row[x]) * v / 255);
             }
         }
         alpha->FullFlag = false;
@@ -423,6 +468,9 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
     // over what is made ready before the planes and the layer are made.
     if (!Affordable(ready, shadow ? radius : -1)) return;
     if (Scale == 1) {
+        // Both planes asked for together: neither is made when the two would pass.
+        const int64_t pw = FSurface->GetWidth(), ph = FSurface->GetHeight();
+        if (!RDLoadBufferAllowed(PlaneBytes(FWork.get(), pw, ph) + PlaneBytes(FWorkAlpha.get(), pw, ph))) return;
         SizePlane(FWork.get());
         SizePlane(FWorkAlpha.get());
     }
@@ -616,6 +664,18 @@ void BlendBitmap(TRDVectDraw& D, TRDBitmap& B, TRect Box, int Opacity, bool Alph
         const uint8_t* alphaRow = alpha ? alpha->GetScanline(by) : nullptr;
         const TRGB* srcRow = rgb && !AlphaPass ? reinterpret_cast<const TRGB*>(src->GetScanline(fy)) : nullptr;
         auto* t = static_cast<uint8_t*>(s->GetScanLine(y)) + 4 * size_t(vis.left);
+        if (!alphaRow && opacity == 255) {
+            // Opaque: the bitmap's own pixels, or full coverage, with no blend to work out.
+            for (int i = 0; i < vw; ++i, t += 4) {
+                if (AlphaPass) {
+                    t[0] = t[1] = t[2] = 255;
+                    continue;
+                }
+                const TRGB c = srcRow ? srcRow[sxs[size_t(i)]] : src->GetPixelRGB(sxs[size_t(i)], fy);
+                t[0] = c.B, t[1] = c.G, t[2] = c.R;
+            }
+            continue;
+        }
         for (int i = 0; i < vw; ++i, t += 4) {
             int a = alphaRow ? alphaRow[bxs[size_t(i)]] : 255;
             a = a * opacity / 255;

@@ -98,7 +98,8 @@ private:
     struct TState;
     // The objects drawn on a surface over Own, and as far around it as a band
     // needs when Own is not the whole target; only Own is copied back.
-    int DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect& Own, int hobj, const TRDVectPaintOptions& Options);
+    int DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect& Own, int Overlap, int hobj,
+                 const TRDVectPaintOptions& Options);
     bool Begin(TRDBitmap& Target, const TRect& Area);
     void End(TRDBitmap& Target);
     // A work plane of the surface's size.

@@ -161,6 +161,33 @@ bool RawRecordSize(TStream* S, int64_t& Width, int64_t& Height, int64_t& RowByte
 // Pixels of a bitmap, counted wide.
 int64_t PixelsOf(TRDBitmap* B) { return int64_t(B->GetWidth()) * B->GetHeight(); }
 
+// The pixels one layer's image declares, from its header alone, or 0 where
+// they cannot be told so cheaply (its reader then judges it): a raw record's,
+// deflated or stored, or a PNG file's.
+int64_t DeclaredPixels(TStream* S, const TLoadedLayer& L, int32_t Encoding) {
+    TChecked in{S};
+    S->SetPosition(L.ImageOffset);
+    int64_t w = 0, h = 0, rows = 0;
+    if (Encoding == -1 || Encoding == -2) {
+        const int32_t len = in.Get<int32_t>();
+        if (!in.Ok || len <= 0 || len > L.ImageEnd - S->GetPosition()) return 0;
+        TStreamWindow window(S, S->GetPosition(), len);
+        try {
+            if (Encoding == -2) return RawRecordSize(&window, w, h, rows) ? w * h : 0;
+            TZDecompressionStream z(&window);
+            return RawRecordSize(&z, w, h, rows) ? w * h : 0;
+        } catch (const Exception&) {
+            return 0; // a damaged zlib stream: its read below says so
+        }
+    }
+    uint8_t head[24]; // the signature, then IHDR's length, name, width and height
+    static constexpr uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (L.ImageEnd - L.ImageOffset < 24 || !in.Bytes(head, 24) || std::memcmp(head, png, 8) != 0 ||
+        std::memcmp(head + 12, "IHDR", 4) != 0)
+        return 0;
+    return int64_t(LoadBE32(head + 16) & 0x7FFFFFFF) * int64_t(LoadBE32(head + 20) & 0x7FFFFFFF);
+}
+
 // A layer is drawn at Width x Height (its image's size where 0) at every paint
 // of the view, and a lens is first filled at that size, in a picture it keeps.
 // No clock of the load sees a later paint, so the load pays for one now, and
@@ -350,6 +377,15 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
     }
 
     SetImageWindows(loaded, size);
+    // Every picture the file declares, copies included, is told before any is
+    // decoded: pictures that together pass the pixel limit are refused at once.
+    // Each image's header is read once, in the file's order.
+    std::vector<int64_t> declared(loaded.size());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        const TLoadedLayer& ld = loaded[i];
+        declared[i] = ld.Same ? declared[size_t(ld.Same - loaded.data())] : DeclaredPixels(Stream, ld, encoding);
+        if (!RDLoadDeclare(declared[i])) return fail(RDPixelLimitRefusal());
+    }
     // An image named by many layers is read once and its data counted once:
     // the copies for the other layers have no data of their own, so they
     // pass only while the load stays within its data floor. The load holds

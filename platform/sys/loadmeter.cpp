@@ -1,6 +1,7 @@
 #include "platform/sys/loadmeter.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -36,9 +38,13 @@ struct TLoadTally {
     int Depth = 0;
     int64_t Bytes = 0;
     int64_t Pixels = 0;
+    int64_t Declared = 0; // pixels the file's headers declare, before they are decoded
 };
 thread_local TLoadTally LoadTally;
 thread_local int Trusted = 0;
+// The pixels declared where each trial and each load set aside began,
+// innermost last: they nest as the scopes do.
+thread_local std::vector<int64_t> DeclaredBefore;
 
 int64_t SaturatingAdd(int64_t A, int64_t B) { return A > INT64_MAX - B ? INT64_MAX : A + B; }
 
@@ -46,32 +52,39 @@ int64_t SaturatingAdd(int64_t A, int64_t B) { return A > INT64_MAX - B ? INT64_M
 
 TRDLoadScope::TRDLoadScope() : FOuter(LoadTally.Depth++ == 0) {
     if (!FOuter) return;
-    LoadTally.Bytes = LoadTally.Pixels = 0;
+    LoadTally.Bytes = LoadTally.Pixels = LoadTally.Declared = 0;
     if (Trusted == 0) RDLoadMeterOpen();
 }
 
 TRDLoadScope::~TRDLoadScope() {
     --LoadTally.Depth;
     if (!FOuter) return;
-    LoadTally.Bytes = LoadTally.Pixels = 0;
+    LoadTally.Bytes = LoadTally.Pixels = LoadTally.Declared = 0;
     RDLoadMeterClose();
 }
 
-TRDLoadTrial::TRDLoadTrial() : FBytes(LoadTally.Bytes), FPixels(LoadTally.Pixels) {}
+TRDLoadTrial::TRDLoadTrial() : FBytes(LoadTally.Bytes), FPixels(LoadTally.Pixels) {
+    DeclaredBefore.push_back(LoadTally.Declared);
+}
 
 TRDLoadTrial::~TRDLoadTrial() {
+    const int64_t declared = DeclaredBefore.back();
+    DeclaredBefore.pop_back();
     if (LoadTally.Depth == 0) return;
     LoadTally.Bytes = FBytes;
     LoadTally.Pixels = FPixels;
+    LoadTally.Declared = declared;
 }
 
 TRDLoadAside::TRDLoadAside() : FDepth(LoadTally.Depth), FBytes(LoadTally.Bytes), FPixels(LoadTally.Pixels) {
+    DeclaredBefore.push_back(LoadTally.Declared);
     RDLoadMeterSetAside();
     LoadTally = TLoadTally{};
 }
 
 TRDLoadAside::~TRDLoadAside() {
-    LoadTally = TLoadTally{FDepth, FBytes, FPixels};
+    LoadTally = TLoadTally{FDepth, FBytes, FPixels, DeclaredBefore.back()};
+    DeclaredBefore.pop_back();
     RDLoadMeterPutBack();
 }
 
@@ -87,6 +100,18 @@ void RDLoadHold(int64_t MemoryBytes, int64_t Pixels) {
 
 int64_t RDLoadHeldBytes() { return LoadTally.Depth ? LoadTally.Bytes : 0; }
 int64_t RDLoadHeldPixels() { return LoadTally.Depth ? LoadTally.Pixels : 0; }
+
+const char* RDPixelLimitRefusal() noexcept {
+    // Kept per thread: a refusal names it until the thread's next one.
+    thread_local char text[160];
+    std::snprintf(text, sizeof text,
+                  "the file's pictures together are larger than the library opens: past the pixel limit of %lld "
+                  "pixels",
+                  static_cast<long long>(RDGetMaxImagePixels()));
+    return text;
+}
+
+int64_t RDLoadDeclaredPixels() noexcept { return LoadTally.Depth ? LoadTally.Declared : 0; }
 
 namespace {
 
@@ -239,15 +264,17 @@ int64_t TimeAllowance() {
 // the library's own pages first touched, not the load (a test's small floor).
 constexpr int64_t kLeastResidentAllowance = int64_t(64) << 20;
 
-// Past the floor the largest picture delivered and one working copy of it,
-// not every picture held: many pictures, each paid by its data, still make
-// one load, and the floor is what a load holds of them.
+// Past the floor every picture the load holds at once, at what it costs, and
+// one working copy of the largest delivered: a file of many pictures, each
+// paid by its data, holds them all, and the library reads back every such
+// file it writes. Where nothing is held the largest picture and its copy.
 int64_t MemoryAllowance() {
-    const int64_t pixels = Meter.Delivered;
+    const int64_t largest = Meter.Delivered;
+    const int64_t pictures = std::max(SaturatingMul(largest, RDLoadMemoryPerPixel),
+                                      SaturatingAdd(RDLoadHeldBytes(), SaturatingMul(largest, 4)));
     const int64_t floor = std::max(RDGetDataFloorBytes(), kLeastResidentAllowance);
     const int64_t own =
-        SaturatingAdd(SaturatingAdd(SaturatingAdd(floor, SaturatingMul(Meter.Input, RDLoadMemoryPerByte)),
-                                    SaturatingMul(pixels, RDLoadMemoryPerPixel)),
+        SaturatingAdd(SaturatingAdd(SaturatingAdd(floor, SaturatingMul(Meter.Input, RDLoadMemoryPerByte)), pictures),
                       // A drawn picture's size is asked for, not paid by data: the floor holds it, and
                       // half a byte a pixel beside it for the drawing's own state.
                       Meter.DrawnDelivered / 2);
@@ -341,7 +368,25 @@ void RDLoadMeterOpen() noexcept {
     Meter.LastLookWallNs = ClockNs(CLOCK_MONOTONIC);
     Meter.NextMeasureWallNs = Meter.LastLookWallNs + kMeasureEveryNs;
 }
-void RDLoadMeterClose() noexcept { Meter = TLoadMeter{}; }
+// A load that took this much hands what it freed back to the system when it
+// ends, refused or not: the heap keeps freed pages otherwise, and a program
+// that refused one hostile file would hold its memory for good.
+constexpr int64_t kTrimAfterBytes = int64_t(32) << 20;
+
+std::atomic<void (*)()> ReleaseHook{nullptr};
+
+void RDSetLoadReleaseHook(void (*Release)()) noexcept { ReleaseHook.store(Release); }
+
+void RDLoadMeterClose() noexcept {
+    const bool open = Meter.Open;
+    const bool much =
+        open && (Meter.MeasuredBytes >= kTrimAfterBytes || ResidentBytes() - Meter.ResidentStart >= kTrimAfterBytes);
+    Meter = TLoadMeter{};
+    // The blocks a load freed and did not take again, a large picture it replaced among them.
+    if (open)
+        if (void (*release)() = ReleaseHook.load()) release();
+    if (much) malloc_trim(0);
+}
 
 void RDLoadMeterSetAside() {
     SetAside.push_back(Meter);
@@ -370,6 +415,28 @@ bool RDLoadNsAllowed(TRDLoadWork Kind, double Ns) noexcept {
 }
 
 bool RDLoadMemoryAllowed(int64_t Bytes) noexcept { return RDLoadMemoryAllowed(Bytes, Bytes); }
+
+bool RDLoadBufferAllowed(int64_t Bytes) noexcept {
+    if (!Meter.Open) return true;
+    if (Meter.Refusal) return false;
+    if (Lifted() || Bytes <= 0) return true;
+    const int64_t resident = ResidentBytes();
+    if (resident <= 0) return true; // no measure: the up-front rules judge
+    const int64_t taken = std::max<int64_t>(resident - Meter.ResidentStart, 0);
+    Meter.MeasuredBytes = std::max(Meter.MeasuredBytes, taken);
+    if (SaturatingAdd(taken, Bytes) <= MemoryAllowance()) return true;
+    Trip("the load's memory passed what its file and its pictures allow");
+    return false;
+}
+
+bool RDLoadDeclare(int64_t Pixels) noexcept {
+    if (LoadTally.Depth == 0) return true;
+    LoadTally.Declared = SaturatingAdd(LoadTally.Declared, std::max<int64_t>(Pixels, 0));
+    const int64_t limit = RDGetMaxImagePixels();
+    if (limit <= 0 || LoadTally.Declared <= limit) return true;
+    RDLoadRefuse(RDPixelLimitRefusal());
+    return false;
+}
 
 bool RDLoadMemoryAllowed(int64_t Bytes, int64_t Charged) noexcept {
     if (!Meter.Open) return true;

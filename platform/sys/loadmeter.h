@@ -8,7 +8,7 @@
 //
 // The load's allowance is a floor every load may spend (about a second of
 // processor time, RDGetDataFloorBytes() of memory), plus the file's bytes and
-// the pixels the load delivers. Its last word is the machine's own measure: at
+// every picture the load holds at once, summed. Its last word is the machine's own measure: at
 // the meter's checkpoints (every count, allocation and RDLoadCheckpoint, read
 // often enough that no more than a few milliseconds of work pass between two)
 // the thread's processor time and the process's resident growth since the
@@ -146,6 +146,15 @@ void RDLoadHold(int64_t MemoryBytes, int64_t Pixels);
 // What the load of this thread holds so far; 0 outside a scope.
 int64_t RDLoadHeldBytes();
 int64_t RDLoadHeldPixels();
+// The pictures a file declares, told from their headers before any is
+// decoded: Pixels more of them. False, and the load refused with words that
+// name the limit (RDPixelLimitRefusal), once together they pass the pixel
+// limit; a file whose pictures each fit but not all at once is no damaged
+// file, only one larger than the library opens. Nothing outside a scope.
+bool RDLoadDeclare(int64_t Pixels) noexcept;
+int64_t RDLoadDeclaredPixels() noexcept;
+// The words of that refusal, with the limit: they outlive the call.
+const char* RDPixelLimitRefusal() noexcept;
 
 // What a Width x Height picture of BitsPerPixel bits costs: its rows padded to
 // 32 bits, at no less than 32 bits a pixel, since it is shown and converted at
@@ -195,6 +204,12 @@ bool RDLoadNsAllowed(TRDLoadWork Kind, double Ns) noexcept;
 bool RDLoadMemoryAllowed(int64_t Bytes) noexcept;
 // The same for a buffer that grows to Bytes, of which Charged bytes are new.
 bool RDLoadMemoryAllowed(int64_t Bytes, int64_t Charged) noexcept;
+// Asks before a work buffer of Bytes is made (a painter's plane of the whole
+// picture, a merge): the machine's measure is read, and false, with the
+// meter tripped, when what the load has taken and the buffer together would
+// pass its memory allowance, so that the refusal comes before the memory is
+// touched. Always true outside a load.
+bool RDLoadBufferAllowed(int64_t Bytes) noexcept;
 inline constexpr int64_t RDLoadMostBytesPerByte = 4 * 4096;
 // Allocations below this are not asked for: they cost what their caller's work does.
 inline constexpr int64_t RDLoadSmallBytes = 64 * 1024;
@@ -285,8 +300,11 @@ void RDSetLoadBaseBudget(int64_t Ns);
 // Priced work refuses a load only this many times over its budget: the
 // prices are estimates, held within this factor of their cost by the price test.
 inline constexpr int64_t RDLoadPricedMargin = 3;
-// The memory allowance past the floor: twice the file's bytes, and a
-// delivered pixel's picture and one working copy of it.
+// The memory allowance past the floor: twice the file's bytes, every picture
+// the load holds at once (RDLoadHold, summed) at what it costs, and one
+// working copy of the largest picture delivered; no less than that picture
+// and its copy (8 bytes a pixel) where the load holds none. The budget
+// follows the larger of the pixels held and the largest delivered.
 inline constexpr int64_t RDLoadMemoryPerByte = 2;
 inline constexpr int64_t RDLoadMemoryPerPixel = 8;
 inline constexpr int64_t RDLoadBudgetPerByte = 40;
@@ -297,8 +315,14 @@ inline constexpr int64_t RDLoadBudgetPerPixel = 40;
 inline constexpr int64_t RDLoadBudgetPerDrawnPixel = 4;
 
 // Opens and closes the meter with the outermost load scope (bitmap.cpp).
+// Closing hands back to the system what the load freed: the release hook's
+// caches (the freed image blocks kept for reuse) always, the heap's free
+// pages when the load took much.
 void RDLoadMeterOpen() noexcept;
 void RDLoadMeterClose() noexcept;
+// Installed by the library's start-up (a lower layer's caches of freed
+// memory); nullptr for none.
+void RDSetLoadReleaseHook(void (*Release)()) noexcept;
 // Sets this thread's meter aside, closed, and puts it back (TRDLoadAside in
 // bitmap.h): calls pair up, innermost first.
 void RDLoadMeterSetAside();

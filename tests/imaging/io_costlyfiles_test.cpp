@@ -94,6 +94,11 @@ TEST_F(CostlyFiles, DISABLED_WriteCostlyFiles) {
     both("objects-2000x2000-bitmaps", "rdv", [&](int T) { return BitmapObjects(5 * T, 2000); });
     both("objects-shadowed-boxes", "rdv",
          [](int T) { return test::drawings::ObjectsFile(test::drawings::ShadowedBoxes(1000 * T)); });
+    // Large pictures, each decoded once: one bitmap object of 8000 x 8000 and
+    // one of 12000 x 12000, and two of 8000 x 8000.
+    write("objects-8000x8000-bitmap.rdv", BitmapObjects(1, 8000));
+    write("objects-12000x12000-bitmap.rdv", BitmapObjects(1, 12000));
+    write("objects-8000x8000-two-bitmaps.rdv", BitmapObjects(2, 8000));
 
     // Small files of costly work.
     const std::vector<test::GrowingMetafile> once = test::GrowingMetafiles(1), four = test::GrowingMetafiles(4);

@@ -820,12 +820,10 @@ bool DrawnWithinTheMeter(const std::filesystem::path& File) {
     return false;
 }
 
-// Written by the library, their data paying for their pictures: the optimised
-// build's measure of memory refuses them, since a load is allowed its largest
-// picture past the floor, not every one it holds; a sanitized build, whose
-// measure is widened for the sanitizers' own memory, may load them whole.
-bool MayLoadWhereMemoryIsWidened(const std::filesystem::path& File) {
-    return test::kSanitized && File.filename() == "rdv-eight-blank-bitmaps.rdv";
+// Written by the library and paid by their data, within the pixel limit:
+// they load whole, every picture paid (FilesOfManyCheapPictures...).
+bool LoadsWhole(const std::filesystem::path& File) {
+    return File.filename() == "rdv-eight-blank-bitmaps.rdv" || File.filename() == "rdv-twenty-blank-bitmaps.rdv";
 }
 
 TEST_F(HostileFiles, AContainerLoadsThePictureAskedWithoutTheOthers) {
@@ -1057,9 +1055,7 @@ TEST_F(HostileFiles, FuzzFindingsLoadAsCleanFailures) {
     for (const auto& entry : std::filesystem::directory_iterator(TESS_TEST_DATA "/hostile")) {
         // Movies open through the AVI calls (their own tests), not as pictures.
         if (entry.path().extension() == ".md" || entry.path().extension() == ".avi") continue;
-        if (LoadsOnePicture(entry.path()) || DrawnWithinTheMeter(entry.path()) ||
-            MayLoadWhereMemoryIsWidened(entry.path()))
-            continue;
+        if (LoadsOnePicture(entry.path()) || DrawnWithinTheMeter(entry.path()) || LoadsWhole(entry.path())) continue;
         SCOPED_TRACE(entry.path().filename().string());
         ++files;
         const std::wstring name = entry.path().wstring();
@@ -1235,14 +1231,17 @@ TEST_F(HostileFiles, DISABLED_WriteManyPictureBombs) {
         test::WriteFile(std::string(TESS_TEST_DATA) + "/hostile/" + name, std::string(bytes.begin(), bytes.end()));
 }
 
-// Each is refused with its reason, and without an exception out of the load:
-// a reader's own, or the meter's where its measure of memory comes first.
-TEST_F(HostileFiles, FilesOfManyCheapPicturesAreRefusedWithTheirReason) {
+// Each ends without an exception out of the load. The sixty layers pass the
+// pixel limit together and are refused from their headers; the grid's merged
+// picture passes it; the bitmap objects, written by the library and paid by
+// their data, are within it and load whole, every picture paid; the boxes
+// are refused by the meter.
+TEST_F(HostileFiles, FilesOfManyCheapPicturesLoadWholeOrAreRefusedWithTheirReason) {
     const std::pair<const char*, const char*> files[] = {
-        {"lyr-sixty-blank-layers.lyr", "layer image"},
+        {"lyr-sixty-blank-layers.lyr", "larger than the library opens"},
         {"lyr-blank-layers-on-a-grid.lyr", "layers reach beyond the largest image"},
-        {"rdv-eight-blank-bitmaps.rdv", "bitmaps larger than the file's data can fill"},
-        {"rdv-twenty-blank-bitmaps.rdv", "bitmaps larger than the file's data can fill"},
+        {"rdv-eight-blank-bitmaps.rdv", nullptr},
+        {"rdv-twenty-blank-bitmaps.rdv", nullptr},
         {"rdv-fifty-thousand-boxes.rdv", "the load's work passed what its file and its pictures allow"},
     };
     for (const auto& [name, why] : files) {
@@ -1250,7 +1249,8 @@ TEST_F(HostileFiles, FilesOfManyCheapPicturesAreRefusedWithTheirReason) {
         TRododUzIO io(nullptr);
         const std::filesystem::path path(TESS_TEST_DATA "/hostile/" + std::string(name));
         EXPECT_NO_THROW(io.LoadFromFile(path.wstring()));
-        if (!io.Aborting && MayLoadWhereMemoryIsWidened(path)) {
+        if (!why) {
+            EXPECT_FALSE(io.Aborting) << io.GetObjectsFailReason();
             EXPECT_GE(io.GetRDBitmap()->GetWidth(), 4000); // whole
             continue;
         }

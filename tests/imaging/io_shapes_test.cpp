@@ -5,10 +5,12 @@
 // (forked from this one, as the library stands after its start-up), once
 // whole and once for its parameters; each must end loaded or refused with a
 // reason, with no exception out of the load, within 2 s of processor time and
-// 300 MB; the structure repeated 4 times as often must cost at most 4 times as
-// much in the load meter's priced units; and no load may take much longer
-// than its priced work stands for. The bounds hold in an optimised build:
-// elsewhere the files are smaller and only how each load ends is judged.
+// 300 MB, and 10 ns and 6 bytes more a pixel of the pictures the load holds
+// (each paid by its data, as the library's own files of many pictures); the
+// structure repeated 4 times as often must cost at most 4 times as much in the
+// load meter's priced units; and no load may take much longer than its priced
+// work stands for. The bounds hold in an optimised build: elsewhere the files
+// are smaller and only how each load ends is judged.
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
@@ -64,9 +66,13 @@ using test::StatusBytes;
 // an unoptimised build run the same loads several times slower and larger.
 constexpr double kBoundSeconds = 2.0;
 constexpr int64_t kBoundBytes = int64_t(300) << 20;
+// What a pixel the load holds adds to the bounds.
+constexpr double kBoundSecondsPerPixel = 10e-9;
+constexpr int64_t kBoundBytesPerPixel = 6;
 // A step is stopped (its child killed) past this much processor time: past
-// the bound in an optimised build, a hang in the others.
-constexpr rlim_t kGuardSeconds = kOptimised ? rlim_t(kBoundSeconds) + 1 : 60;
+// the bound of the most pixels a load holds in an optimised build, a hang in the others.
+constexpr rlim_t kGuardSeconds =
+    kOptimised ? rlim_t(kBoundSeconds + kBoundSecondsPerPixel * double(RDDefaultMaxImagePixels)) + 1 : 60;
 // Time of a load past what its priced work stands for (twice over, for a busy
 // machine): work below the meter that no unit counts.
 constexpr double kUnpricedSeconds = 1.0;
@@ -89,6 +95,7 @@ struct StepOutcome {
     bool Threw = false;
     char Reason[200] = {};
     int64_t Work = 0, Budget = 0;
+    int64_t Pixels = 0; // of the pictures the load held at its end
     double Seconds = 0;
     int64_t PeakBytes = 0;
     // Measured in the child only for a step past a bound of time: what its
@@ -132,6 +139,7 @@ void MeasuredStep(StepOutcome& S, F&& Step) {
         }
         S.Work = RDLoadWorkDone();
         S.Budget = RDLoadWorkBudget();
+        S.Pixels = RDLoadHeldPixels();
     }
     S.Seconds = ProcessSeconds() - start;
     S.PeakBytes = std::max<int64_t>(0, StatusBytes("VmHWM") - before);
@@ -287,8 +295,10 @@ std::string StepFault(const StepOutcome& S, bool Load) {
     if (!S.Ran) return "did not run";
     if (S.Threw) return std::string("an exception left the ") + (Load ? "load" : "parameter read");
     if (Load && !S.Loaded && S.Reason[0] == 0) return "refused without a reason";
-    if (kOptimised && S.JudgedSeconds() > kBoundSeconds) return "past 2 s of processor time";
-    if (kOptimised && S.PeakBytes > kBoundBytes) return "past 300 MB";
+    if (kOptimised && S.JudgedSeconds() > kBoundSeconds + kBoundSecondsPerPixel * double(S.Pixels))
+        return "past 2 s and 10 ns a pixel held of processor time";
+    if (kOptimised && S.PeakBytes > kBoundBytes + kBoundBytesPerPixel * S.Pixels)
+        return "past 300 MB and 6 bytes a pixel held";
     if (kOptimised && S.JudgedSeconds() > PricedSeconds(S)) return "processor time the meter does not price";
     if (std::strcmp(S.Reason, "out of memory") == 0) return "ran out of memory";
     return {};
