@@ -329,6 +329,7 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         if (FileType == kRDIOObjectsRDV) {
             ok = temp->LoadFromFileRDV(FileName) && SizeToObjects(temp.get(), true, Reason);
         } else if (FileType == kRDIOObjectsLayers) {
+            temp->LayersMergedAfterLoad = true;
             ok = temp->LayersLoadFromFile(FileName) && MergeAllowed(temp.get(), Reason);
         } else {
             ok = temp->LoadFromFileAll(FileName) && MergeAllowed(temp.get(), Reason);

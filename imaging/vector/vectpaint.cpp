@@ -315,7 +315,8 @@ bool DrawnDirect(const TRDVectObject& O, const TRDVectPaintOptions& Options) {
 }
 
 // Calls Do for the one object, or for all in their drawing order; a refused load draws no more.
-template <typename F> void EachObject(TRododUzVect& View, int hobj, F&& Do) {
+template <typename F>
+void EachObject(TRododUzVect& View, int hobj, F&& Do) {
     if (hobj != kVectAll) {
         if (TRDVectObject* o = View.GetObjRecord(hobj)) Do(*o, hobj);
         return;

@@ -376,6 +376,22 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
         if (!in.Ok || ld.ImageOffset < 0 || ld.ImageOffset >= size) return fail("layer record damaged");
     }
 
+    // A merge after the load makes one picture of the layers' extent, as the
+    // merge lays them out: past the limit it is refused before any image is read.
+    if (LayersMergedAfterLoad) {
+        const TRDLayer& l0 = *loaded[0].Layer;
+        int64_t right = int64_t(l0.PosX) + l0.Width, bottom = int64_t(l0.PosY) + l0.Height, offX = 0, offY = 0;
+        for (const auto& ld : loaded) {
+            const TRDLayer& l = *ld.Layer;
+            if (l.Cropped) continue;
+            right = std::max(right, int64_t(l.PosX) + l.Width);
+            bottom = std::max(bottom, int64_t(l.PosY) + l.Height);
+            offX = std::max(offX, -int64_t(l.PosX));
+            offY = std::max(offY, -int64_t(l.PosY));
+        }
+        const int64_t w = std::max<int64_t>(right + offX, 1), h = std::max<int64_t>(bottom + offY, 1);
+        if (!RDImageSizeAllowedAlone(w, h)) return fail("layers reach beyond the largest image");
+    }
     SetImageWindows(loaded, size);
     // Every picture the file declares, copies included, is told before any is
     // decoded: pictures that together pass the pixel limit are refused at once.

@@ -386,6 +386,11 @@ public:
     // or is damaged; true when every layer was read.
     bool LayersLoadFromStream(TStream* Stream);
     bool LayersLoadFromFile(const std::string& FileName);
+    // Set by a caller that merges the layers once they are loaded (a layers
+    // file opened as a plain picture): the load then tells the merged
+    // picture's size from the records, and refuses one past the pixel limit
+    // before any layer's image is decoded.
+    bool LayersMergedAfterLoad = false;
     // The pixels of the images the last loaded layers stream held, each image
     // once however many layers name it: what the layers' own data can fill,
     // however large they are drawn.

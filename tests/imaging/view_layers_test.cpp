@@ -1,6 +1,7 @@
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/view/rododuzview.h"
 
@@ -620,6 +621,7 @@ protected:
 // fails with the reason (a 4 x 4 layer at a million pixels wrote a 3 TB
 // temporary file until the disk was full; at -2e9 it ran for hours).
 TEST_F(MergeTest, AMergePastThePixelLimitIsRefusedAndLeavesTheLayers) {
+    RDInitialize(); // the PSD writer's entry
     test::TempDir temp, out;
     const std::string kept = RDTempFolderSetting;
     RDTempFolderSetting = temp.Path();
@@ -657,6 +659,24 @@ TEST_F(MergeTest, AMergePastThePixelLimitIsRefusedAndLeavesTheLayers) {
     EXPECT_STREQ(v->GetLayersMergeFailReason(), "");
     EXPECT_EQ(v->LayersCount(), 1);
     EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 104);
+}
+
+TEST_F(MergeTest, ALayersFileMergedOnLoadIsRefusedFromItsRecords) {
+    // Layers a merge would lay past the limit: a caller that merges them once
+    // loaded is refused from the records, before any layer's image is read.
+    TRododUzView* far = NewView(40, 30);
+    AddLayer(far, 1'000'000, 1'000'000, 4, 4, 9);
+    TMemoryStream file;
+    far->LayersSaveToStream(&file, -1);
+    for (const bool merged : {true, false}) {
+        SCOPED_TRACE(merged);
+        TRododUzView* v = NewView(20, 10);
+        v->LayersMergedAfterLoad = merged;
+        file.SetPosition(0);
+        EXPECT_EQ(v->LayersLoadFromStream(&file), !merged);
+        EXPECT_EQ(v->GetLayersLoadFailReason(), merged ? "layers reach beyond the largest image" : "");
+        EXPECT_EQ(v->LayersCount(), merged ? 1 : 2);
+    }
 }
 
 TEST_F(MergeTest, TheMergeIsWhatTheViewShows) {
