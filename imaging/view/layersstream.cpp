@@ -161,31 +161,31 @@ bool RawRecordSize(TStream* S, int64_t& Width, int64_t& Height, int64_t& RowByte
 // Pixels of a bitmap, counted wide.
 int64_t PixelsOf(TRDBitmap* B) { return int64_t(B->GetWidth()) * B->GetHeight(); }
 
-// The pixels one layer's image declares, from its header alone, or 0 where
-// they cannot be told so cheaply (its reader then judges it): a raw record's,
-// deflated or stored, or a PNG file's.
-int64_t DeclaredPixels(TStream* S, const TLoadedLayer& L, int32_t Encoding) {
+// The sides one layer's image declares, from its header alone, or 0 x 0
+// where they cannot be told so cheaply (its reader then judges it): a raw
+// record's, deflated or stored, or a PNG file's.
+std::pair<int64_t, int64_t> DeclaredSides(TStream* S, const TLoadedLayer& L, int32_t Encoding) {
     TChecked in{S};
     S->SetPosition(L.ImageOffset);
     int64_t w = 0, h = 0, rows = 0;
     if (Encoding == -1 || Encoding == -2) {
         const int32_t len = in.Get<int32_t>();
-        if (!in.Ok || len <= 0 || len > L.ImageEnd - S->GetPosition()) return 0;
+        if (!in.Ok || len <= 0 || len > L.ImageEnd - S->GetPosition()) return {0, 0};
         TStreamWindow window(S, S->GetPosition(), len);
         try {
-            if (Encoding == -2) return RawRecordSize(&window, w, h, rows) ? w * h : 0;
+            if (Encoding == -2) return RawRecordSize(&window, w, h, rows) ? std::pair{w, h} : std::pair{0L, 0L};
             TZDecompressionStream z(&window);
-            return RawRecordSize(&z, w, h, rows) ? w * h : 0;
+            return RawRecordSize(&z, w, h, rows) ? std::pair{w, h} : std::pair{0L, 0L};
         } catch (const Exception&) {
-            return 0; // a damaged zlib stream: its read below says so
+            return {0, 0}; // a damaged zlib stream: its read below says so
         }
     }
     uint8_t head[24]; // the signature, then IHDR's length, name, width and height
     static constexpr uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (L.ImageEnd - L.ImageOffset < 24 || !in.Bytes(head, 24) || std::memcmp(head, png, 8) != 0 ||
         std::memcmp(head + 12, "IHDR", 4) != 0)
-        return 0;
-    return int64_t(LoadBE32(head + 16) & 0x7FFFFFFF) * int64_t(LoadBE32(head + 20) & 0x7FFFFFFF);
+        return {0, 0};
+    return {int64_t(LoadBE32(head + 16) & 0x7FFFFFFF), int64_t(LoadBE32(head + 20) & 0x7FFFFFFF)};
 }
 
 // A layer is drawn at Width x Height (its image's size where 0) at every paint
@@ -376,31 +376,34 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
         if (!in.Ok || ld.ImageOffset < 0 || ld.ImageOffset >= size) return fail("layer record damaged");
     }
 
-    // A merge after the load makes one picture of the layers' extent, as the
-    // merge lays them out: past the limit it is refused before any image is read.
+    SetImageWindows(loaded, size);
+    // Every picture the file declares, copies included, is told before any is
+    // decoded: pictures that together pass the pixel limit are refused at once.
+    // Each image's header is read once, in the file's order.
+    std::vector<std::pair<int64_t, int64_t>> declared(loaded.size());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        const TLoadedLayer& ld = loaded[i];
+        declared[i] = ld.Same ? declared[size_t(ld.Same - loaded.data())] : DeclaredSides(Stream, ld, encoding);
+        if (!RDLoadDeclare(declared[i].first * declared[i].second)) return fail(RDPixelLimitRefusal());
+    }
+    // A merge after the load makes one picture of the layers' extent, laid
+    // out as the merge lays them (a layer at its drawn size, else its
+    // image's): past the limit, alone or beside the layers, it is refused
+    // before any image is read.
     if (LayersMergedAfterLoad) {
-        const TRDLayer& l0 = *loaded[0].Layer;
-        int64_t right = int64_t(l0.PosX) + l0.Width, bottom = int64_t(l0.PosY) + l0.Height, offX = 0, offY = 0;
-        for (const auto& ld : loaded) {
-            const TRDLayer& l = *ld.Layer;
-            if (l.Cropped) continue;
-            right = std::max(right, int64_t(l.PosX) + l.Width);
-            bottom = std::max(bottom, int64_t(l.PosY) + l.Height);
+        int64_t right = 0, bottom = 0, offX = 0, offY = 0;
+        for (size_t i = 0; i < loaded.size(); ++i) {
+            const TRDLayer& l = *loaded[i].Layer;
+            if (i > 0 && l.Cropped) continue;
+            right = std::max(right, int64_t(l.PosX) + (l.Width != 0 ? l.Width : declared[i].first));
+            bottom = std::max(bottom, int64_t(l.PosY) + (l.Height != 0 ? l.Height : declared[i].second));
             offX = std::max(offX, -int64_t(l.PosX));
             offY = std::max(offY, -int64_t(l.PosY));
         }
         const int64_t w = std::max<int64_t>(right + offX, 1), h = std::max<int64_t>(bottom + offY, 1);
         if (!RDImageSizeAllowedAlone(w, h)) return fail("layers reach beyond the largest image");
-    }
-    SetImageWindows(loaded, size);
-    // Every picture the file declares, copies included, is told before any is
-    // decoded: pictures that together pass the pixel limit are refused at once.
-    // Each image's header is read once, in the file's order.
-    std::vector<int64_t> declared(loaded.size());
-    for (size_t i = 0; i < loaded.size(); ++i) {
-        const TLoadedLayer& ld = loaded[i];
-        declared[i] = ld.Same ? declared[size_t(ld.Same - loaded.data())] : DeclaredPixels(Stream, ld, encoding);
-        if (!RDLoadDeclare(declared[i])) return fail(RDPixelLimitRefusal());
+        // The merged picture is one more the load holds beside the layers'.
+        if (!RDLoadDeclare(w * h)) return fail(RDPixelLimitRefusal());
     }
     // An image named by many layers is read once and its data counted once:
     // the copies for the other layers have no data of their own, so they

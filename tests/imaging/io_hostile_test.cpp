@@ -1232,14 +1232,14 @@ TEST_F(HostileFiles, DISABLED_WriteManyPictureBombs) {
 }
 
 // Each ends without an exception out of the load. The sixty layers pass the
-// pixel limit together and are refused from their headers; the grid's merged
-// picture passes it; the bitmap objects, written by the library and paid by
+// pixel limit together and are refused from their headers, and so are the
+// grid's layers with the picture they merge into; the bitmap objects, written by the library and paid by
 // their data, are within it and load whole, every picture paid; the boxes
 // are refused by the meter.
 TEST_F(HostileFiles, FilesOfManyCheapPicturesLoadWholeOrAreRefusedWithTheirReason) {
     const std::pair<const char*, const char*> files[] = {
         {"lyr-sixty-blank-layers.lyr", "larger than the library opens"},
-        {"lyr-blank-layers-on-a-grid.lyr", "layers reach beyond the largest image"},
+        {"lyr-blank-layers-on-a-grid.lyr", "larger than the library opens"},
         {"rdv-eight-blank-bitmaps.rdv", nullptr},
         {"rdv-twenty-blank-bitmaps.rdv", nullptr},
         {"rdv-fifty-thousand-boxes.rdv", "the load's work passed what its file and its pictures allow"},
