@@ -40,24 +40,6 @@ protected:
         delete v;
         return file;
     }
-    // An objects file, as the view writes it, of Count bitmap objects of
-    // Side x Side drawings: white, each with a black box of its own.
-    Bytes BitmapObjects(int Count, int Side) {
-        TRododUzVect* v = PlaceVect(Side, Side, double(0xFFFFFF));
-        for (int i = 0; i < Count; ++i) {
-            TRDBitmap drawing(Side, Side, rd24RGB);
-            drawing.Fill(double(0xFFFFFF));
-            for (int y = 100 + 40 * i; y < 300 + 40 * i; ++y)
-                for (int x = 100 + 60 * i; x < 400 + 60 * i; ++x) drawing.SetPixel24(x, y, TRGB{});
-            v->SetObjBitmap(v->AddObjectRecord(test::shapes::BitmapObject(-1, Side)), &drawing);
-        }
-        TMemoryStream s;
-        v->SaveToStreamRDV(&s);
-        const auto* p = static_cast<const uint8_t*>(s.GetMemory());
-        Bytes file(p, p + s.GetSize());
-        delete v;
-        return file;
-    }
     Bytes Lenses(int Count, int Width, int Height) {
         TRododUzVect* v = PlaceVect(64, 64);
         Bytes file = test::Lenses(v, Count, Width, Height);
@@ -91,14 +73,14 @@ TEST_F(CostlyFiles, DISABLED_WriteCostlyFiles) {
     both("layers-800x600-boxes-png", "lyr", [&](int T) { return DrawnLayers(40 * T, 800, 600, false, 8); });
     both("layers-1000x1000-box-zlib", "lyr", [&](int T) { return DrawnLayers(20 * T, 1000, 1000, false, -1); });
     both("layers-3000x2000-gradient-zlib", "lyr", [&](int T) { return DrawnLayers(6 * T, 3000, 2000, true, -1); });
-    both("objects-2000x2000-bitmaps", "rdv", [&](int T) { return BitmapObjects(5 * T, 2000); });
+    both("objects-2000x2000-bitmaps", "rdv", [&](int T) { return BitmapObjectsFile(5 * T, 2000, 25); });
     both("objects-shadowed-boxes", "rdv",
          [](int T) { return test::drawings::ObjectsFile(test::drawings::ShadowedBoxes(1000 * T)); });
     // Large pictures, each decoded once: one bitmap object of 8000 x 8000 and
     // one of 12000 x 12000, and two of 8000 x 8000.
-    write("objects-8000x8000-bitmap.rdv", BitmapObjects(1, 8000));
-    write("objects-12000x12000-bitmap.rdv", BitmapObjects(1, 12000));
-    write("objects-8000x8000-two-bitmaps.rdv", BitmapObjects(2, 8000));
+    write("objects-8000x8000-bitmap.rdv", BitmapObjectsFile(1, 8000, 100));
+    write("objects-12000x12000-bitmap.rdv", BitmapObjectsFile(1, 12000, 150));
+    write("objects-8000x8000-two-bitmaps.rdv", BitmapObjectsFile(2, 8000, 100));
 
     // Small files of costly work.
     const std::vector<test::GrowingMetafile> once = test::GrowingMetafiles(1), four = test::GrowingMetafiles(4);

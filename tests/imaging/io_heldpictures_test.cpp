@@ -41,24 +41,6 @@ struct TDataFloor {
 
 class HeldPictures : public test::VectViewFixture {
 protected:
-    // An objects file, as the view writes it, of Count bitmap objects of
-    // Side x Side pictures: white, each with a black box of its own.
-    Bytes BitmapObjects(int Count, int Side) {
-        TRododUzVect* v = PlaceVect(Side, Side, double(0xFFFFFF));
-        for (int i = 0; i < Count; ++i) {
-            TRDBitmap drawing(Side, Side, rd24RGB);
-            drawing.Fill(double(0xFFFFFF));
-            for (int y = 10 + 20 * i; y < 40 + 20 * i; ++y)
-                for (int x = 10 + 30 * i; x < 60 + 30 * i; ++x) drawing.SetPixel24(x, y, TRGB{});
-            v->SetObjBitmap(v->AddObjectRecord(test::shapes::BitmapObject(-1, Side)), &drawing);
-        }
-        TMemoryStream s;
-        v->SaveToStreamRDV(&s);
-        const auto* p = static_cast<const uint8_t*>(s.GetMemory());
-        Bytes file(p, p + s.GetSize());
-        delete v;
-        return file;
-    }
     Bytes Layers(int Count, int Width, int Height, int Encoding) {
         TRododUzVect* v = PlaceVect(Width, Height);
         test::DrawBoxesOrGradients(v, Count, false);
@@ -119,7 +101,7 @@ TEST_F(HeldPictures, ALayersFileOfManyPicturesReadsBackWhole) {
 TEST_F(HeldPictures, AnObjectsFileOfManyBitmapsReadsBackWhole) {
     test::TempDir dir;
     const std::string name = dir / "bitmaps.rdv";
-    const Bytes file = BitmapObjects(6, 600);
+    const Bytes file = BitmapObjectsFile(6, 600, 10);
     test::WriteFile(name, std::string(file.begin(), file.end()));
     TRododUzIO io(nullptr);
     io.LoadFromFile(std::wstring(name.begin(), name.end()));
@@ -138,7 +120,7 @@ TEST_F(HeldPictures, AnObjectsFileOfManyBitmapsReadsBackWhole) {
 TEST_F(HeldPictures, PicturesPastThePixelLimitTogetherAreRefusedBeforeAnyIsDecoded) {
     const Bytes layers = Layers(4, 200, 200, -1);
     const Bytes pngLayers = Layers(4, 200, 200, 8);
-    const Bytes objects = BitmapObjects(3, 200);
+    const Bytes objects = BitmapObjectsFile(3, 200, 10);
     TPixelLimit limit(3 * 40'000 - 1);
     for (const Bytes* f : {&layers, &pngLayers}) {
         TRododUzVect* v = PlaceVect(8, 8);

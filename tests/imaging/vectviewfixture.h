@@ -4,13 +4,17 @@
 #include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "platform/classlib/forms.h"
+#include "platform/sys/stream.h"
 #include "platform/window/windowtest.h"
 #include "tests/platform/classlib_fixture.h"
+#include "tests/support/repeatshapes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tess::test {
 
@@ -34,6 +38,26 @@ protected:
         EXPECT_TRUE(v->GetRDBitmap()->Allocate(IW, IH, rd24RGB));
         if (Color >= 0) v->GetRDBitmap()->Fill(Color);
         return v;
+    }
+    // An objects file, as the view writes it, of Count bitmap objects of
+    // Side x Side pictures: white, each with a black box of its own, the
+    // I-th at rows Unit (2 I + 1) to Unit (2 I + 4), columns Unit (3 I + 1)
+    // to Unit (3 I + 6).
+    std::vector<uint8_t> BitmapObjectsFile(int Count, int Side, int Unit) {
+        TRododUzVect* v = PlaceVect(Side, Side, double(0xFFFFFF));
+        for (int i = 0; i < Count; ++i) {
+            TRDBitmap drawing(Side, Side, rd24RGB);
+            drawing.Fill(double(0xFFFFFF));
+            for (int y = Unit * (2 * i + 1); y < Unit * (2 * i + 4); ++y)
+                for (int x = Unit * (3 * i + 1); x < Unit * (3 * i + 6); ++x) drawing.SetPixel24(x, y, TRGB{});
+            v->SetObjBitmap(v->AddObjectRecord(shapes::BitmapObject(-1, Side)), &drawing);
+        }
+        TMemoryStream s;
+        v->SaveToStreamRDV(&s);
+        const auto* p = static_cast<const uint8_t*>(s.GetMemory());
+        std::vector<uint8_t> file(p, p + s.GetSize());
+        delete v;
+        return file;
     }
 };
 
