@@ -151,21 +151,30 @@ inline Bytes Jpeg(uint16_t Width, uint16_t Height) {
     return {};
 }
 
+// A JPEG segment: its marker, length and body.
+inline void JpegSegment(ByteWriter& W, uint8_t Code, const Bytes& Body) {
+    W.Put({0xFF, Code});
+    W.U16(uint16_t(Body.size() + 2));
+    W.Put(Body);
+}
+
+// The start of a progressive grey JPEG of Side x Side: its image start, a
+// table of ones and the frame.
+inline void ProgressiveGreyJpegStart(ByteWriter& W, uint16_t Side) {
+    W.Put({0xFF, 0xD8});
+    Bytes quant(65, 1);
+    quant[0] = 0;
+    JpegSegment(W, 0xDB, quant);
+    JpegSegment(W, 0xC2, {8, uint8_t(Side >> 8), uint8_t(Side), uint8_t(Side >> 8), uint8_t(Side), 1, 1, 0x11, 0});
+}
+
 // A progressive grey JPEG of Side x Side whose blocks are all flat (grey 128):
 // a first scan of every block's DC, then Scans scans of every block's AC
 // coefficients, each block coded in one bit of each scan.
 inline Bytes JpegOfScans(uint16_t Side, int Scans) {
     ByteWriter w(true);
-    const auto segment = [&](uint8_t Code, Bytes Body) {
-        w.Put({0xFF, Code});
-        w.U16(uint16_t(Body.size() + 2));
-        w.Put(Body);
-    };
-    w.Put({0xFF, 0xD8});
-    Bytes quant(65, 1);
-    quant[0] = 0;
-    segment(0xDB, quant);
-    segment(0xC2, {8, uint8_t(Side >> 8), uint8_t(Side), uint8_t(Side >> 8), uint8_t(Side), 1, 1, 0x11, 0});
+    const auto segment = [&](uint8_t Code, const Bytes& Body) { JpegSegment(w, Code, Body); };
+    ProgressiveGreyJpegStart(w, Side);
     // One code of one bit in each table: a DC difference of 0, an end of block.
     for (uint8_t table : {0x00, 0x10}) {
         Bytes huffman(17, 0);
@@ -187,16 +196,8 @@ inline Bytes JpegOfScans(uint16_t Side, int Scans) {
 // of up to 32767 empty blocks, a few bytes a scan however large the picture.
 inline Bytes JpegOfEmptyScans(uint16_t Side, int Scans) {
     ByteWriter w(true);
-    const auto segment = [&](uint8_t Code, const Bytes& Body) {
-        w.Put({0xFF, Code});
-        w.U16(uint16_t(Body.size() + 2));
-        w.Put(Body);
-    };
-    w.Put({0xFF, 0xD8});
-    Bytes quant(65, 1);
-    quant[0] = 0;
-    segment(0xDB, quant);
-    segment(0xC2, {8, uint8_t(Side >> 8), uint8_t(Side), uint8_t(Side >> 8), uint8_t(Side), 1, 1, 0x11, 0});
+    const auto segment = [&](uint8_t Code, const Bytes& Body) { JpegSegment(w, Code, Body); };
+    ProgressiveGreyJpegStart(w, Side);
     // DC: one code of one bit, a difference of 0. AC: the 15 end-of-band run
     // symbols in codes of four bits, the one for 2^n blocks and more the nth.
     Bytes dc(17, 0), ac(17, 0);
