@@ -404,6 +404,8 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     for (int pass = 0; pass < passes && !*c.Aborting; ++pass) {
         int last = -1;
         for (png_uint_32 y = 0; y < height; ++y) {
+            // The codec inflates each row before it unfilters it: both are the row's price.
+            RDLoadWork(TRDLoadWork::InflateByte, int64_t(rowBytes) + 1);
             if (!RDLoadWorkAllowed(TRDLoadWork::DecodePixel, width)) return Fail(c, RDLoadRefusal());
             uint8_t* row = bitmap->GetScanline(int(y));
             if (viaBuffer) {

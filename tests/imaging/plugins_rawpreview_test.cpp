@@ -249,8 +249,13 @@ TEST_F(RawPreviewPlugin, AHostEndsCleanlyHoweverItLeavesThePlugin) {
     for (const auto& f : files) {
         test::WriteFile(Dir / f.Name, f.File);
         for (const char* mode : {"keep", "unload", "atexit"}) {
-            auto r = test::RunCommand(test::ShellQuote(TESS_PLUGIN_HOST) + " " + test::ShellQuote(kRawPlugin) + " " +
-                                      test::ShellQuote(Dir / f.Name) + " " + mode);
+            // Unloaded while the process ends, the library leaves its memory to the
+            // end: the leak checker would count it and change the status.
+            const std::string env = test::kSanitized && std::string(mode) == "atexit"
+                                        ? R"(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" )"
+                                        : "";
+            auto r = test::RunCommand(env + test::ShellQuote(TESS_PLUGIN_HOST) + " " + test::ShellQuote(kRawPlugin) +
+                                      " " + test::ShellQuote(Dir / f.Name) + " " + mode);
             EXPECT_EQ(r.ExitCode, f.Status) << f.Name << ", " << mode;
         }
     }
