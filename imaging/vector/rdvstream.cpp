@@ -417,9 +417,16 @@ void TRododUzVect::SaveToStreamAll(TStream* Stream, int Compression) {
     SaveToStreamRDV(Stream);
 }
 
-bool TRododUzVect::LoadFromStreamAll(TStream* Stream) {
+bool TRododUzVect::LoadFromStreamAll(TStream* Stream, bool JudgeDrawing) {
     FLoadFailReason.clear();
     TRDLoadScope whole; // layers and objects count together
+    if (JudgeDrawing) {
+        const int64_t start = Stream->GetPosition();
+        const bool allowed = RDVectAllDrawingAllowed(
+            this, [&](TRododUzVect* Aside) { return Aside->LoadFromStreamAll(Stream, false); }, FLoadFailReason);
+        Stream->SetPosition(start);
+        if (!allowed) return false;
+    }
     // The objects are read aside first and the layers keep themselves on a
     // failed read, so neither part is replaced unless both load.
     TRDVectStore store;
@@ -447,12 +454,12 @@ bool TRododUzVect::LoadFromStreamAll(TStream* Stream) {
     return true;
 }
 
-bool TRododUzVect::LoadFromFileAll(const std::string& FileName) {
+bool TRododUzVect::LoadFromFileAll(const std::string& FileName, bool JudgeDrawing) {
     FLoadFailReason.clear();
     if (FileName.empty()) return false;
     try {
         TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
-        return LoadFromStreamAll(&f);
+        return LoadFromStreamAll(&f, JudgeDrawing);
     } catch (const Exception& e) {
         FLoadFailReason = e.Message;
         return false;

@@ -145,8 +145,12 @@ public:
     bool LoadFromStreamRDV(TStream* Stream, const TRDVectLoadChecks& Checks);
     bool LoadFromFileRDV(const std::string& FileName, const TRDVectLoadChecks& Checks);
     void SaveToStreamAll(TStream* Stream, int Compression);
-    bool LoadFromStreamAll(TStream* Stream);
-    bool LoadFromFileAll(const std::string& FileName);
+    // The objects of an ALL stream are drawn once, over its layers' image, under
+    // the load's meter before the view keeps either (both read aside first);
+    // without JudgeDrawing (the view's own undo, a caller that judged them
+    // itself) they are kept as read.
+    bool LoadFromStreamAll(TStream* Stream, bool JudgeDrawing = true);
+    bool LoadFromFileAll(const std::string& FileName, bool JudgeDrawing = true);
     // The objects in the "RODODUZ VECT" block on the clipboard, read within the
     // block's size; false (objects kept) when there is none or it does not fit.
     bool LoadFromClipboardRDV();

@@ -317,9 +317,9 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         if (!ok) Reason = "not a readable layers file: " + view->GetLayersLoadFailReason();
     } else if (FileType == kRDIOObjectsAll && vect) {
         ok = AllDrawingAllowed(
-            vect, [&](TRododUzVect* Temp) { return Temp->LoadFromFileAll(FileName); }, Reason);
+            vect, [&](TRododUzVect* Temp) { return Temp->LoadFromFileAll(FileName, false); }, Reason);
         if (ok) {
-            ok = vect->LoadFromFileAll(FileName);
+            ok = vect->LoadFromFileAll(FileName, false);
             if (!ok) Reason = vect->GetLoadFailReason();
         }
     } else if (RDIOIsObjectsType(FileType)) {
@@ -332,7 +332,7 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
             temp->LayersMergedAfterLoad = true;
             ok = temp->LayersLoadFromFile(FileName) && MergeAllowed(temp.get(), Reason);
         } else {
-            ok = temp->LoadFromFileAll(FileName) && MergeAllowed(temp.get(), Reason);
+            ok = temp->LoadFromFileAll(FileName, false) && MergeAllowed(temp.get(), Reason);
         }
         if (!ok && Reason.empty()) Reason = temp->GetLoadFailReason();
         if (!ok && Reason.empty()) Reason = temp->GetLayersLoadFailReason();
@@ -375,10 +375,10 @@ bool LoadFromStream(TRDIOView* View, TStream* Stream, int32_t FileType, std::str
     } else if (FileType == kRDIOObjectsAll && vect) {
         const int64_t start = Stream->GetPosition();
         ok = AllDrawingAllowed(
-            vect, [&](TRododUzVect* Temp) { return Temp->LoadFromStreamAll(Stream); }, Reason);
+            vect, [&](TRododUzVect* Temp) { return Temp->LoadFromStreamAll(Stream, false); }, Reason);
         Stream->SetPosition(start);
         if (ok) {
-            ok = vect->LoadFromStreamAll(Stream);
+            ok = vect->LoadFromStreamAll(Stream, false);
             if (!ok) Reason = vect->GetLoadFailReason();
         }
     } else {
@@ -411,6 +411,10 @@ bool RDLoadObjectsFromFile(TRDIOView* View, TRDBitmap* Image, const std::string&
     // Reading the file and drawing what it says, into a view or the image, are one load.
     TRDLoadScope whole;
     return Caught(Reason, [&] { return LoadFromFile(View, Image, FileName, FileType, ThroughImage, Reason); });
+}
+
+bool RDVectAllDrawingAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect*)>& Load, std::string& Reason) {
+    return AllDrawingAllowed(View, Load, Reason);
 }
 
 bool RDVectDrawingAllowed(TRododUzVect* View, std::string& Reason) {

@@ -5,6 +5,7 @@
 // the loads to the component and runs RDIOObjectsInitialize with its unit.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tess {
@@ -31,5 +32,8 @@ bool RDLoadObjectsFromStream(TRDIOView* View, TStream* Stream, int32_t FileType,
 // Whether View's objects draw on a picture of its image within the load's
 // meter (the picture is dropped); true outside a load. False with the reason.
 bool RDVectDrawingAllowed(TRododUzVect* View, std::string& Reason);
+// Whether the objects that Load reads into a view of its own (with their
+// layers) draw over its image within the load's meter; the view is dropped.
+bool RDVectAllDrawingAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect*)>& Load, std::string& Reason);
 
 } // namespace tess

@@ -95,7 +95,7 @@ bool TRododUzVect::LoadState(TRDUndoSource Source, TStream* Stream) {
     TRDLoadTrusted own;
     switch (Source) {
     case rduObject: return LoadFromStreamRDV(Stream);
-    case rduObjectsAndLayers: return LoadFromStreamAll(Stream);
+    case rduObjectsAndLayers: return LoadFromStreamAll(Stream, false);
     default: return TRododUzView::LoadState(Source, Stream);
     }
 }

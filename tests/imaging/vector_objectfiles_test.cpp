@@ -711,6 +711,19 @@ TEST_F(IOObjectsTest, EveryEntryDrawsWithinALoad) {
         }
     }
     {
+        SCOPED_TRACE("the view's own loads of an ALL file, whose paint draws them");
+        for (const bool fromFile : {false, true}) {
+            TRododUzVect* v = NewVect(40, 40);
+            v->AddObjectRecord(RedBox(1, 1, 5, 5));
+            TMemoryStream s;
+            s.LoadFromFile(all);
+            EXPECT_FALSE(fromFile ? v->LoadFromFileAll(all) : v->LoadFromStreamAll(&s));
+            EXPECT_TRUE(test::MeterRefused(v->GetLoadFailReason())) << v->GetLoadFailReason();
+            EXPECT_EQ(v->GetObjectsCount(), 1);
+            EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 40) << "the layers as they were";
+        }
+    }
+    {
         SCOPED_TRACE("the view's own load, whose paint draws them");
         TRododUzVect* v = NewVect(2000, 2000);
         v->AddObjectRecord(RedBox(1, 1, 5, 5));
