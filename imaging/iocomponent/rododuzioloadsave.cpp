@@ -12,6 +12,7 @@
 #include "imaging/io/iosettings.h"
 #include "imaging/iocomponent/rododuziosteps.h"
 #include "imaging/iocomponent/urlload.h"
+#include "platform/kernel/tempfiles.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace tess {
 
@@ -163,7 +166,20 @@ void TRododUzIO::LoadFromURL(const std::wstring& URL) {
     if (HandOver([this, URL] { LoadFromURL(URL); })) return;
     Aborting = false;
     const TRDProgressRecord progress = MakeProgress(true);
-    TMemoryStream body;
+    // The body waits in a file of no name, gone with it, not in memory: a
+    // server may send any amount. Where no such file can be made, in memory.
+    int file = -1;
+    try {
+        file = CreateUnnamedTempFile();
+    } catch (const Exception&) {
+        file = -1;
+    }
+    TScopeGuard closeFile([file] {
+        if (file >= 0) close(file);
+    });
+    TMemoryStream inMemory;
+    THandleStream onDisk(file);
+    TStream& body = file >= 0 ? static_cast<TStream&>(onDisk) : inMemory;
     const TRDDownloadResult download =
         RDDownload(URL, body, ProxyAddress, ProxyUser, ProxyPassword, progress.ProgressProc, progress.Sender, Aborting);
     // Only a whole resource loads: an error page, a body cut short or an

@@ -8,6 +8,7 @@
 
 #include "tests/support/ftpserver.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/processfigures.h"
 #include "tests/support/scriptserver.h"
 #include "tests/support/testsupport.h"
 
@@ -25,7 +26,8 @@ namespace {
 
 // A loopback server: /ok answers an image of the tests' format, /error the same
 // bytes with status 404, /short announces more bytes than it sends, /slow sends
-// the image padded to 200,000 bytes in four parts a quarter second apart.
+// the image padded to 200,000 bytes in four parts a quarter second apart, /big
+// the image padded with 96 MB.
 constexpr const char* kServer = R"PY(
 import http.server, socketserver, struct, sys, time
 IMG = b"TSTF" + struct.pack("<ii", 2, 1) + bytes(range(6))
@@ -45,6 +47,14 @@ class H(http.server.BaseHTTPRequestHandler):
                     time.sleep(0.25)
             except OSError:
                 pass
+            return
+        if self.path == "/big":
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(IMG) + (96 << 20)))
+            self.end_headers()
+            self.wfile.write(IMG)
+            for i in range(96):
+                self.wfile.write(bytes(1 << 20))
             return
         code = 404 if self.path == "/error" else 200
         self.send_response(code)
@@ -115,6 +125,17 @@ TEST_F(URLTest, LoadsAWholeBodyAndRefusesErrorsAndShortOnes) {
         EXPECT_TRUE(io.GetRDBitmap()->IsEmpty()) << std::wstring(path);
         EXPECT_EQ(finishes, 1) << std::wstring(path);
     }
+}
+
+// A server may send any amount: the body waits on disk, not in the process's memory.
+TEST_F(URLTest, ALargeBodyIsNotHeldInMemory) {
+    if (!server.Running()) GTEST_SKIP() << "no python3";
+    test::ResetPeak();
+    const int64_t before = test::StatusBytes("VmRSS");
+    io.LoadFromURL(base + L"/big");
+    EXPECT_FALSE(io.Aborting);
+    EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 2);
+    EXPECT_LT(test::StatusBytes("VmHWM") - before, int64_t(32) << 20);
 }
 
 TEST_F(URLTest, ConnectsDirectlyWithoutAProxySetting) {
