@@ -5,6 +5,7 @@
 #include "platform/classlib/stdbitmaps.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/sys/loadmeter.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -511,7 +512,11 @@ void TBitmap::LoadFromResourceName(HINSTANCE, const std::string& ResName) {
 
 void TBitmap::LoadFromStream(TStream* Stream) {
     if (!Stream) Invalid();
+    // A file read here is a load like the library's: its picture is judged by
+    // the pixel limit and paid for by the meter.
+    TRDLoadScope load;
     int64_t start = Stream->GetPosition();
+    RDLoadInput(Stream->GetSize() - start);
     uint8_t fh[14];
     if (Stream->Read(fh, 14) != 14 || fh[0] != 'B' || fh[1] != 'M') Invalid();
     uint32_t offBits = Le32(fh + 10);
@@ -560,6 +565,7 @@ void TBitmap::LoadFromStream(TStream* Stream) {
     if (compression > BI_BITFIELDS) Invalid();
     int stride = BytesPerScanline(int(w), bpp);
     if (int64_t(stride) * h > (int64_t(1) << 31)) Invalid();
+    if (!RDImageSizeAllowed(w, h)) throw EInvalidGraphic(RDPixelLimitRefusal());
 
     std::vector<RGBQUAD> table;
     if (bpp <= 8) {
@@ -577,6 +583,10 @@ void TBitmap::LoadFromStream(TStream* Stream) {
     int64_t avail = Stream->GetSize() - Stream->GetPosition();
     int64_t need = int64_t(stride) * h;
     if (avail <= 0 || (rle ? avail * 128 < need / (bpp == 4 ? 2 : 1) - 4096 : avail < need)) Invalid();
+    // The rows read, the picture made of them and its pixels decoded, asked up front.
+    RDLoadDeliver(w * h);
+    if (!RDLoadMemoryAllowed(2 * need) || !RDLoadWorkAllowed(TRDLoadWork::DecodePixel, w * h))
+        throw EInvalidGraphic(RDLoadRefusal());
     if (rle) {
         std::vector<uint8_t> packed(size_t(std::min<int64_t>(avail, int64_t(stride) * h * 2 + 1024)));
         packed.resize(size_t(Stream->Read(packed.data(), int64_t(packed.size()))));

@@ -1,6 +1,8 @@
 // TBitmap: storage layout, formats, canvas use and the BMP file form.
 
 #include "platform/classlib/graphics.h"
+#include "platform/sys/loadmeter.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 #include "tests/support/testsupport.h"
 
@@ -247,6 +249,36 @@ TEST(CanvasBitmap, LoadsTopDownAndRleAndRefusesDamage) {
         TBitmap x;
         EXPECT_THROW(x.LoadFromStream(&st), EInvalidGraphic) << s.size();
     }
+}
+
+// A picture read here is a load: the pixel limit judges it before its rows are
+// read, in the limit's own words, and the meter prices it.
+TEST(CanvasBitmap, APictureFileReadIsALoad) {
+    std::vector<uint8_t> rows(size_t(BytesPerScanline(300, 24)) * 200, 0x40);
+    const std::string file = Bmp(300, 200, 24, BI_RGB, {}, rows);
+    {
+        const int64_t limit = RDGetMaxImagePixels();
+        RDSetMaxImagePixels(50'000);
+        TScopeGuard back([&] { RDSetMaxImagePixels(limit); });
+        TStringStream s(file);
+        TBitmap b;
+        try {
+            b.LoadFromStream(&s);
+            ADD_FAILURE() << "past the pixel limit, read";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message, RDPixelLimitRefusal());
+        }
+        EXPECT_EQ(b.GetWidth(), 0);
+    }
+    TStringStream s(file);
+    TBitmap b;
+    {
+        TRDLoadScope load;
+        b.LoadFromStream(&s);
+        EXPECT_GE(RDLoadWorkOf(TRDLoadWork::DecodePixel), 300 * 200);
+    }
+    EXPECT_EQ(b.GetWidth(), 300);
+    EXPECT_EQ(b.GetCanvas()->GetPixels(299, 199), TColor(0x404040));
 }
 
 TEST(CanvasBitmap, PackedDIBOfABitmap) {
