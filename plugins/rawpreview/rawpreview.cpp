@@ -232,6 +232,9 @@ RDX_EXPORT int32_t RDX_ExecuteRead(RDXHandle Handle, int32_t ParamsOnly) {
     if (!op || !op->Host.Usable()) return 0;
     return Guarded(int32_t(0), [&] {
         TCallbackStream stream(op->Host);
+        // The search for a preview is part of the load: its reads and copies are metered.
+        TRDLoadScope load;
+        RDLoadInput(stream.GetSize());
         const std::string extra = Parameter(*op, "RAW_EXTRAPARAMS");
         const bool thumbnail = HasToken(extra, "-e");
         int width = 0, height = 0;
@@ -256,6 +259,8 @@ RDX_EXPORT int32_t RDX_ExecuteTry(RDXHandle Handle) {
     if (!op || !op->Host.Usable()) return 0;
     return Guarded(int32_t(0), [&] {
         TCallbackStream stream(op->Host);
+        TRDLoadScope load; // detection reads the file's structures as a load does
+        RDLoadInput(stream.GetSize());
         return int32_t(RDTryRAWStream(&stream) ? 1 : 0);
     });
 }
