@@ -182,6 +182,11 @@ public:
     // What DrawObjectsToBitmap of every object at least does on a Width x Height
     // bitmap (vectpaintreach.h); nothing is drawn.
     TRDVectCover ObjectsDrawCover(int Width, int Height, bool Antialias);
+    // When every object is a bitmap drawn at its own size straight onto the
+    // picture, what DrawObjectsToBitmap would cost on a Width x Height bitmap
+    // is charged to the load at the painter's prices and true is answered:
+    // nothing needs drawing to judge it. False, nothing charged, otherwise.
+    bool ObjectsChargedAsPlainBitmaps(int Width, int Height, bool Antialias);
     // Burns every object into the view's image.
     void CopyObjectsToBack(bool Antialias);
     // Units per image pixel and the name of a ruler's unit (the measuring table).

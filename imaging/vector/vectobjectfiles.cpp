@@ -98,20 +98,27 @@ bool DrawingAffordable(int64_t Width, int64_t Height, const TRDVectCover& Cover)
     return RDLoadWorkAllowed(TRDLoadWork::DrawPixel, Cover.Pixels / 10 / RDLoadPrice(TRDLoadWork::DrawPixel) + 1);
 }
 
+// Whether the load still stands; its reason when it does not.
+bool NotRefused(std::string& Reason) {
+    if (!RDLoadRefused()) return true;
+    Reason = RDLoadRefusal();
+    return false;
+}
+
 // Whether View's objects draw onto Picture within the load's meter: they are
 // drawn once, as they will be shown, and the meter judges the drawing while it
 // runs. Picture is the caller's scratch. Outside a load nothing judges them.
 bool DrawnWithinTheMeter(TRododUzVect* View, TRDBitmap* Picture, bool Antialias, std::string& Reason) {
     if (Picture->IsEmpty() || View->GetObjectsCount() == 0 || RDLoadWorkBudget() == 0) return true;
     View->DrawObjectsToBitmap(Picture, Antialias, kVectAll);
-    if (!RDLoadRefused()) return true;
-    Reason = RDLoadRefusal();
-    return false;
+    return NotRefused(Reason);
 }
 
 // The same over a picture of Image's size and kind, which stays as it was.
 bool DrawingAllowed(TRododUzVect* View, TRDBitmap* Image, bool Antialias, std::string& Reason) {
     if (Image->IsEmpty() || View->GetObjectsCount() == 0 || RDLoadWorkBudget() == 0) return true;
+    // Objects whose drawing the painter's prices bound are charged, not drawn.
+    if (View->ObjectsChargedAsPlainBitmaps(Image->GetWidth(), Image->GetHeight(), Antialias)) return NotRefused(Reason);
     TRDLoadDrawing drawn; // the view's own picture, not the file's
     TRDBitmap trial;
     if (!trial.Allocate(Image->GetWidth(), Image->GetHeight(), rd24RGB)) {
@@ -160,6 +167,7 @@ bool CanvasForObjects(TRododUzVect* View, bool Antialias, int& Width, int& Heigh
 // picture is dropped.
 bool DrawnOnCanvas(TRododUzVect* View, int Width, int Height, bool Antialias, std::string& Reason) {
     if (View->GetObjectsCount() == 0 || RDLoadWorkBudget() == 0) return true;
+    if (View->ObjectsChargedAsPlainBitmaps(Width, Height, Antialias)) return NotRefused(Reason);
     TRDBitmap trial;
     if (!trial.Allocate(Width, Height, rd24RGB)) {
         Reason = RDLoadRefused() ? RDLoadRefusal() : "no memory to draw the objects";

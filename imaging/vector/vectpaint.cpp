@@ -329,6 +329,38 @@ void EachObject(TRododUzVect& View, int hobj, F&& Do) {
 
 } // namespace
 
+bool RDVectChargePlainBitmaps(TRododUzVect& View, int Width, int Height, const TRDVectPaintOptions& Options) {
+    if (Width <= 0 || Height <= 0 || View.GetObjectsCount() == 0 || View.OnBeforeDrawObject) return false;
+    // Supersampling draws through planes of the picture times its scale.
+    if (Options.Supersample && int64_t(Width) * Height <= kMaxSupersamplePixels) return false;
+    const TRect canvas{0, 0, Width, Height};
+    bool plain = true;
+    double pixels = 0;
+    EachObject(View, kVectAll, [&](TRDVectObject& O, int) {
+        TRDBitmap* b = O.Kind == vokBitmap ? View.GetSharedBitmap(O.BitmapIndex) : nullptr;
+        const int64_t w = std::abs(int64_t(O.X2) - O.X1) + 1, h = std::abs(int64_t(O.Y2) - O.Y1) + 1;
+        // At its own size a bitmap is copied pixel for pixel: no filter, no stretch.
+        plain = plain && b && !b->IsEmpty() && !O.BitmapBorder && DrawnDirect(O, Options) && w == b->GetWidth() &&
+                h == b->GetHeight();
+        if (!plain || !(O.Flags & rdvfVisible)) return;
+        const TRect box = Clipped(
+            TRect{std::min(O.X1, O.X2), std::min(O.Y1, O.Y2), std::max(O.X1, O.X2) + 1, std::max(O.Y1, O.Y2) + 1},
+            canvas);
+        pixels += std::max(0.0, double(box.right) - box.left) * std::max(0.0, double(box.bottom) - box.top);
+    });
+    if (!plain || RDLoadRefused()) return false;
+    // The surface made, copied in and out and cleared for the coverage, which
+    // is composed back; each object, and its blend, in the colour pass and the
+    // alpha pass.
+    const int64_t area = int64_t(Width) * Height;
+    RDLoadWorkAllowed(TRDLoadWork::MemoryBlock, area / 4);
+    RDLoadWorkAllowed(TRDLoadWork::CopyPixel, 3 * area);
+    RDLoadWorkAllowed(TRDLoadWork::ComposePixel, 2 * area);
+    RDLoadWorkAllowed(TRDLoadWork::DrawCall, 3 * int64_t(View.GetObjectsCount()));
+    RDLoadNsAllowed(TRDLoadWork::DrawPixel, 2 * pixels * kBlendBitmapNs);
+    return true;
+}
+
 int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const TRDVectPaintOptions& Options) {
     if (View.HideObjects) return 0;
     // The planes and layers are the drawing's, not a file's data; its work is paid as it goes.

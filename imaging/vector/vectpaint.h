@@ -80,6 +80,9 @@ void RDVectSoundValues(TRDVectObject& O);
 // finds only these.
 bool RDVectMeetsShownImage(TRododUzVect& View, const TRDVectObject& O);
 
+// See TRododUzVect::ObjectsChargedAsPlainBitmaps.
+bool RDVectChargePlainBitmaps(TRododUzVect& View, int Width, int Height, const TRDVectPaintOptions& Options);
+
 class TRDVectPainter {
 public:
     TRDVectPainter();

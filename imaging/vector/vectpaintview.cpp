@@ -290,6 +290,12 @@ TRDVectCover TRododUzVect::ObjectsDrawCover(int Width, int Height, bool Antialia
     return RDVectDrawCover(*this, Width, Height, o);
 }
 
+bool TRododUzVect::ObjectsChargedAsPlainBitmaps(int Width, int Height, bool Antialias) {
+    TRDVectPaintOptions o = PaintOptions(Antialias);
+    o.Fast = false;
+    return RDVectChargePlainBitmaps(*this, Width, Height, o);
+}
+
 void TRododUzVect::CopyObjectsToBack(bool Antialias) {
     DrawObjectsToBitmap(GetRDBitmap(), Antialias, kVectAll);
     Update();

@@ -734,6 +734,38 @@ TEST_F(IOObjectsTest, EveryEntryDrawsWithinALoad) {
     RDSetLoadBaseBudget(base);
 }
 
+// A load judges bitmaps drawn at their own size by their price, at no less
+// than what drawing them is charged, without a trial picture; a stretched
+// bitmap, or any other object, is drawn to be judged.
+TEST_F(IOObjectsTest, BitmapsAtTheirOwnSizeAreChargedNotDrawnToBeJudged) {
+    TRododUzVect* v = NewVect(600, 400);
+    TRDBitmap b(300, 200, rd24RGB);
+    b.Fill(double(0x3366CC));
+    TRDVectObject o;
+    o.Kind = vokBitmap;
+    o.X1 = 10, o.Y1 = 20, o.X2 = 309, o.Y2 = 219;
+    v->SetObjBitmap(v->AddObjectRecord(o), &b);
+    auto workOf = [](const std::function<void()>& Step) {
+        TRDLoadScope load;
+        Step();
+        return RDLoadWorkDone();
+    };
+    bool charged = false;
+    const int64_t price = workOf([&] { charged = v->ObjectsChargedAsPlainBitmaps(600, 400, true); });
+    EXPECT_TRUE(charged);
+    const int64_t drawing = workOf([&] {
+        TRDBitmap trial(600, 400, rd24RGB);
+        trial.GetAlphaChannel()->Fill(0);
+        v->DrawObjectsToBitmap(&trial, true, kVectAll);
+    });
+    EXPECT_GE(price, drawing);
+
+    o.X2 = 409; // stretched
+    v->SetObjBitmap(v->AddObjectRecord(o), &b);
+    EXPECT_EQ(workOf([&] { charged = v->ObjectsChargedAsPlainBitmaps(600, 400, true); }), 0);
+    EXPECT_FALSE(charged);
+}
+
 // What escapes while objects are read or drawn, memory that could not be had
 // or a reader's exception, is the load's failure: nothing leaves the load,
 // the image and the view's objects stay as they were.
