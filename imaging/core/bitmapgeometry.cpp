@@ -205,7 +205,11 @@ void TRDBitmap::StretchRectTo(TRDBitmap* Dest, int DstX, int DstY, int DstWidth,
     if (!Dest || Dest == this || IsEmpty() || Dest->IsEmpty() || DstWidth <= 0 || DstHeight <= 0 || SrcWidth <= 0 ||
         SrcHeight <= 0)
         return;
-    bool hasAlpha = FAlpha != nullptr;
+    // An alpha channel that could not be made (its memory refused) counts as none.
+    auto sized = [](const TRDBitmap* A, const TRDBitmap* Of) {
+        return A && A->Width == Of->Width && A->Height == Of->Height;
+    };
+    bool hasAlpha = sized(FAlpha.get(), this);
     if (Filter != rfNone && (DstWidth != SrcWidth || DstHeight != SrcHeight)) {
         if (SrcWidth < DstWidth || PixelFormat != rd1g || hasAlpha) {
             TRDBitmap t1;
@@ -224,7 +228,7 @@ void TRDBitmap::StretchRectTo(TRDBitmap* Dest, int DstX, int DstY, int DstWidth,
             if (!t2.Allocate(DstWidth, DstHeight, project ? rd1g : rd24RGB)) return;
             if (PixelFormat == rd1g) RDResample1Bit(&t1, &t2, Filter);
             else RDResampleFiltered(&t1, &t2, Filter);
-            if (hasAlpha) {
+            if (hasAlpha && sized(t1.FAlpha.get(), &t1) && sized(t2.GetAlphaChannel(), &t2)) {
                 RDResampleGray8(t1.FAlpha.get(), t2.GetAlphaChannel(), Filter);
                 t2.FAlpha->FullFlag = t1.FAlpha->FullFlag;
             }
@@ -251,6 +255,7 @@ void TRDBitmap::StretchRectTo(TRDBitmap* Dest, int DstX, int DstY, int DstWidth,
         for (int y = y0; y <= y1; ++y)
             row[size_t(y - y0)] = std::clamp(SrcY + int((int64_t(sy) * (y - DstY)) >> 14), 0, Height - 1);
         TRDBitmap* da = Dest->GetAlphaChannel();
+        if (!sized(da, Dest)) da = nullptr;
         int a = std::clamp(Alpha, 0, 255);
         if (da) {
             for (int y = y0; y <= y1; ++y) {

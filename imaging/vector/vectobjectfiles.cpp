@@ -283,6 +283,9 @@ bool MergeAllowed(TRododUzView* View, std::string& Reason) {
 // undo copies: nobody undoes its sizing and filling, and each copy is as large
 // as the picture.
 std::unique_ptr<TRododUzVect> TemporaryView() {
+    // Its defaults (its icons among them) are the view's own, not the file's:
+    // a load near its allowance cannot leave them half made.
+    TRDLoadAside aside;
     auto v = std::make_unique<TRododUzVect>(nullptr);
     v->SetLegacyBitmap(false);
     v->GetProc()->AutoUndo = false;

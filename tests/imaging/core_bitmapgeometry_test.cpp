@@ -1,4 +1,5 @@
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelcolor.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,22 @@ TEST(PixelsGeometryTest, FillsAndFlags) {
     uint16_t R, G, B;
     w.GetPixel48(1, 1, R, G, B);
     EXPECT_EQ(R, 65535);
+}
+
+// Within a load the meter has refused, an alpha channel asked for is not
+// made: a plain stretch still draws the colours and writes no coverage it has
+// no room for; a filtered one gets no work picture and draws nothing.
+TEST(PixelsGeometryTest, AStretchWhoseAlphaCannotBeMadeDrawsTheColours) {
+    for (const TResampleFilter filter : {rfNone, rfTriangle}) {
+        TRDBitmap source(100, 100, rd24RGB), dest(400, 300, rd24RGB);
+        source.Fill(double(0x336699));
+        source.GetAlphaChannel()->Fill(200);
+        TRDLoadScope load;
+        RDLoadWorkAllowed(TRDLoadWork::ChildProcess, int64_t(1) << 40);
+        ASSERT_TRUE(RDLoadRefused());
+        source.StretchRectTo(&dest, 0, 0, 400, 300, 0, 0, 100, 100, filter, 255);
+        EXPECT_EQ(dest.GetPixelRGB(399, 299), filter == rfNone ? source.GetPixelRGB(0, 0) : TRGB{}) << int(filter);
+    }
 }
 
 TEST(PixelsGeometryTest, MergeAndStretchAlpha) {
