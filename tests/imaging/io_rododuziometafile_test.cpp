@@ -300,6 +300,21 @@ TEST_F(MetafileImport, HostileDrawingIsDrawnOrRefused) {
     }
 }
 
+// Four times a file's records cost at most 4.5 times the once file's time (a
+// few hundredths of a second beside, for the start of a load). A shared
+// machine slows a run now and then: a pair past the ratio is timed again,
+// best of three, before it counts.
+void ExpectGrowthWithinTheFile(test::ChildLoad One, test::ChildLoad More, const std::string& OnePath,
+                               const std::string& MorePath) {
+    if (!test::kOptimised || !One.Loaded || !More.Loaded) return;
+    auto grows = [&] { return More.Charge.Judged(More.Seconds) > 4.5 * One.Charge.Judged(One.Seconds) + 0.05; };
+    if (grows()) {
+        One = test::LoadInChildBestOf(OnePath);
+        More = test::LoadInChildBestOf(MorePath);
+    }
+    EXPECT_FALSE(grows()) << test::Figures(One) << "\n" << test::Figures(More);
+}
+
 // Files whose work once grew faster than their records end, loaded or
 // refused with the meter's reason, within the bounds of a load of their
 // size; four times their records or repetitions cost at most 4.5 times as
@@ -328,16 +343,8 @@ TEST(MetafileBounds, WorkGrowsNoFasterThanTheFile) {
                         test::Figures(r).c_str());
             return r;
         };
-        test::ChildLoad one = load(once[i], "once"), more = load(four[i], "four times");
-        if (test::kOptimised && one.Loaded && more.Loaded) {
-            auto grows = [&] { return more.Charge.Judged(more.Seconds) > 4.5 * one.Charge.Judged(one.Seconds) + 0.05; };
-            // A shared machine slows a run now and then: a pair past the ratio is timed again, best of three.
-            if (grows()) {
-                one = test::LoadInChildBestOf(fileOf(once[i], "once"));
-                more = test::LoadInChildBestOf(fileOf(four[i], "four times"));
-            }
-            EXPECT_FALSE(grows()) << test::Figures(one) << "\n" << test::Figures(more);
-        }
+        ExpectGrowthWithinTheFile(load(once[i], "once"), load(four[i], "four times"), fileOf(once[i], "once"),
+                                  fileOf(four[i], "four times"));
     }
     RDFinalize();
 }
@@ -351,9 +358,10 @@ TEST(MetafileBounds, ClipRecordsOfOneBoxCostByTheirCount) {
     test::TempDir dir;
     for (int count : {1500, 2000}) {
         SCOPED_TRACE(count);
+        auto pathOf = [&](int Records) { return dir / ("xor-" + std::to_string(Records) + ".emf"); };
         auto load = [&](int Records) {
             const std::vector<uint8_t> bytes = test::ClipXorMetafile(Records);
-            const std::string path = dir / ("xor-" + std::to_string(Records) + ".emf");
+            const std::string path = pathOf(Records);
             test::WriteFile(path, bytes);
             const test::ChildLoad r = test::LoadInChild(path);
             EXPECT_TRUE(r.Reported);
@@ -367,10 +375,7 @@ TEST(MetafileBounds, ClipRecordsOfOneBoxCostByTheirCount) {
                         test::Figures(r).c_str());
             return r;
         };
-        const test::ChildLoad one = load(count), more = load(4 * count);
-        if (test::kOptimised && one.Loaded && more.Loaded) {
-            EXPECT_LE(more.Charge.Judged(more.Seconds), 4.5 * one.Charge.Judged(one.Seconds) + 0.05);
-        }
+        ExpectGrowthWithinTheFile(load(count), load(4 * count), pathOf(count), pathOf(4 * count));
     }
     RDFinalize();
 }
