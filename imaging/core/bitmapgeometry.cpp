@@ -1,5 +1,6 @@
 // Size changes that keep the pixels, rectangle copies, stretches and fills of TRDBitmap.
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/resample.h"
 
@@ -232,11 +233,14 @@ void TRDBitmap::StretchRectTo(TRDBitmap* Dest, int DstX, int DstY, int DstWidth,
                 RDResampleGray8(t1.FAlpha.get(), t2.GetAlphaChannel(), Filter);
                 t2.FAlpha->FullFlag = t1.FAlpha->FullFlag;
             }
+            // A resampling the load's meter stopped left its picture unfilled: nothing of it is drawn.
+            if (RDLoadRefused()) return;
             t2.StretchRectTo(Dest, DstX, DstY, DstWidth, DstHeight, 0, 0, DstWidth, DstHeight, rfNone, Alpha);
         } else {
             TRDBitmap t;
             if (!t.Allocate(DstWidth, DstHeight, rd24RGB)) return;
             RDResampleRectAverage(this, SrcX, SrcY, SrcX + SrcWidth - 1, SrcY + SrcHeight - 1, &t);
+            if (RDLoadRefused()) return;
             t.StretchRectTo(Dest, DstX, DstY, DstWidth, DstHeight, 0, 0, DstWidth, DstHeight, rfNone, Alpha);
         }
         return;

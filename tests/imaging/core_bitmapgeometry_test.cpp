@@ -119,12 +119,13 @@ TEST(PixelsGeometryTest, FillsAndFlags) {
 
 // Within a load the meter has refused, an alpha channel asked for is not
 // made: a plain stretch still draws the colours and writes no coverage it has
-// no room for; a filtered one gets no work picture and draws nothing.
+// no room for; a filtered one, whose work the meter stops, draws nothing.
 TEST(PixelsGeometryTest, AStretchWhoseAlphaCannotBeMadeDrawsTheColours) {
     for (const TResampleFilter filter : {rfNone, rfTriangle}) {
         TRDBitmap source(100, 100, rd24RGB), dest(400, 300, rd24RGB);
         source.Fill(double(0x336699));
         source.GetAlphaChannel()->Fill(200);
+        dest.Fill(0);
         TRDLoadScope load;
         RDLoadWorkAllowed(TRDLoadWork::ChildProcess, int64_t(1) << 40);
         ASSERT_TRUE(RDLoadRefused());
