@@ -292,19 +292,6 @@ std::unique_ptr<TRododUzVect> TemporaryView() {
     return v;
 }
 
-// The objects of an ALL stream drawn over the view's image are judged by the
-// load's meter before the view takes them: Load reads the stream into a
-// temporary view first, whose objects are drawn once and dropped.
-bool AllDrawingAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect*)>& Load, std::string& Reason) {
-    TRDLoadTrial trial; // the load proper reads the file again and counts it then
-    std::unique_ptr<TRododUzVect> temp = TemporaryView();
-    if (!Load(temp.get())) {
-        Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();
-        return false;
-    }
-    return DrawnWithinTheMeter(temp.get(), temp->GetRDBitmap(), View->GetObjAntialias(), Reason);
-}
-
 bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName, int32_t FileType, bool& ThroughImage,
                   std::string& Reason) {
     auto* vect = dynamic_cast<TRododUzVect*>(View);
@@ -327,12 +314,9 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         ok = view->LayersLoadFromFile(FileName);
         if (!ok) Reason = "not a readable layers file: " + view->GetLayersLoadFailReason();
     } else if (FileType == kRDIOObjectsAll && vect) {
-        ok = AllDrawingAllowed(
-            vect, [&](TRododUzVect* Temp) { return Temp->LoadFromFileAll(FileName, false); }, Reason);
-        if (ok) {
-            ok = vect->LoadFromFileAll(FileName, false);
-            if (!ok) Reason = vect->GetLoadFailReason();
-        }
+        // Its objects' drawing is judged by the view's own ALL load.
+        ok = vect->LoadFromFileAll(FileName);
+        if (!ok) Reason = vect->GetLoadFailReason();
     } else if (RDIOIsObjectsType(FileType)) {
         // No view that holds them: they are drawn into the image.
         ThroughImage = true;
@@ -384,14 +368,8 @@ bool LoadFromStream(TRDIOView* View, TStream* Stream, int32_t FileType, std::str
         ok = view->LayersLoadFromStream(Stream);
         if (!ok) Reason = "not a readable layers stream: " + view->GetLayersLoadFailReason();
     } else if (FileType == kRDIOObjectsAll && vect) {
-        const int64_t start = Stream->GetPosition();
-        ok = AllDrawingAllowed(
-            vect, [&](TRododUzVect* Temp) { return Temp->LoadFromStreamAll(Stream, false); }, Reason);
-        Stream->SetPosition(start);
-        if (ok) {
-            ok = vect->LoadFromStreamAll(Stream, false);
-            if (!ok) Reason = vect->GetLoadFailReason();
-        }
+        ok = vect->LoadFromStreamAll(Stream);
+        if (!ok) Reason = vect->GetLoadFailReason();
     } else {
         // Nothing read is no success.
         Reason = "no view that holds them";
@@ -424,8 +402,16 @@ bool RDLoadObjectsFromFile(TRDIOView* View, TRDBitmap* Image, const std::string&
     return Caught(Reason, [&] { return LoadFromFile(View, Image, FileName, FileType, ThroughImage, Reason); });
 }
 
+// Load reads the stream into a temporary view first, whose objects are drawn
+// once and dropped.
 bool RDVectAllDrawingAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect*)>& Load, std::string& Reason) {
-    return AllDrawingAllowed(View, Load, Reason);
+    TRDLoadTrial trial; // the load proper reads the file again and counts it then
+    std::unique_ptr<TRododUzVect> temp = TemporaryView();
+    if (!Load(temp.get())) {
+        Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();
+        return false;
+    }
+    return DrawnWithinTheMeter(temp.get(), temp->GetRDBitmap(), View->GetObjAntialias(), Reason);
 }
 
 bool RDVectDrawingAllowed(TRododUzVect* View, std::string& Reason) {

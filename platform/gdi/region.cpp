@@ -45,22 +45,16 @@ void CombineRows(const Row& A, const Row& B, int Mode, Row& Out) {
         const int x = std::min(ea, eb);
         if (ia >= A.size() && ib >= B.size()) break;
         // An interval that ends where the next begins leaves its row inside.
-        if (ea == x) {
-            if (inA) {
-                ++ia;
-                inA = ia < A.size() && A[ia].x0 == x;
+        const auto step = [x](const Row& R, size_t& I, bool& In) {
+            if (In) {
+                ++I;
+                In = I < R.size() && R[I].x0 == x;
             } else {
-                inA = true;
+                In = true;
             }
-        }
-        if (eb == x) {
-            if (inB) {
-                ++ib;
-                inB = ib < B.size() && B[ib].x0 == x;
-            } else {
-                inB = true;
-            }
-        }
+        };
+        if (ea == x) step(A, ia, inA);
+        if (eb == x) step(B, ib, inB);
         const bool keep = Keep(Mode, inA, inB);
         if (keep == kept) continue;
         kept = keep;

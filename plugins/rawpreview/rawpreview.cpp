@@ -110,12 +110,8 @@ constexpr const char* kForwardedKeys[] = {"RAW_HALFSIZE",     "RAW_USEAUTOWB", "
 
 // The sensor data through our decoder into packed rows: red, green, blue
 // bytes, or big-endian 16-bit samples when the host keeps 16 bits.
+// Runs within the read's load.
 bool DecodeSensorData(TOperation& Op, TStream& Stream, bool ParamsOnly) {
-    // The decode is a load of the plug-in's own library: its meter holds the
-    // decoder's time and memory to what the file pays for, and a refusal is a
-    // failed read. The host's meter cannot see into this library.
-    TRDLoadScope load;
-    RDLoadInput(Stream.GetSize());
     TIOParamsVals params(nullptr);
     for (const char* key : kForwardedKeys) {
         std::string value = Parameter(Op, key);
@@ -232,7 +228,10 @@ RDX_EXPORT int32_t RDX_ExecuteRead(RDXHandle Handle, int32_t ParamsOnly) {
     if (!op || !op->Host.Usable()) return 0;
     return Guarded(int32_t(0), [&] {
         TCallbackStream stream(op->Host);
-        // The search for a preview is part of the load: its reads and copies are metered.
+        // The read is a load of the plug-in's own library, the search for a
+        // preview and the decode alike: its meter holds their time and memory
+        // to what the file pays for, and a refusal is a failed read. The
+        // host's meter cannot see into this library.
         TRDLoadScope load;
         RDLoadInput(stream.GetSize());
         const std::string extra = Parameter(*op, "RAW_EXTRAPARAMS");
