@@ -41,11 +41,17 @@ TRDBitmap::TRDBitmap(int AWidth, int AHeight, TRDPixelFormat APixelFormat) : TRD
     Allocate(AWidth, AHeight, APixelFormat);
 }
 
+namespace {
+std::atomic<bool> AlphaChannelsRefused{false};
+} // namespace
+
+void TRDBitmap::RefuseAlphaChannels(bool Refuse) { AlphaChannelsRefused = Refuse; }
+
 std::unique_ptr<TRDBitmap> TRDBitmap::CreateAlpha(int AWidth, int AHeight, TRDLocation ALocation) {
     auto alpha = std::make_unique<TRDBitmap>();
     alpha->IsAlphaChannel = true;
     alpha->Location = ALocation == rdTBitmap ? rdMemory : ALocation;
-    if (alpha->Allocate(AWidth, AHeight, rd8g)) {
+    if (!AlphaChannelsRefused && alpha->Allocate(AWidth, AHeight, rd8g)) {
         TRDAccessModeScope scope(alpha.get(), rdaWrite);
         for (int y = 0; y < alpha->Height; ++y)
             std::memset(alpha->GetScanline(y), 255, static_cast<size_t>(alpha->RowLength));
@@ -184,7 +190,11 @@ void TRDBitmap::FreeFragments() {
 }
 
 void TRDBitmap::FreeImage(bool FreeAlpha) {
-    if (FreeAlpha) FAlpha.reset();
+    if (FreeAlpha) {
+        FAlpha.reset();
+        FAlphaSink.reset();
+    }
+    SinkRow.reset();
     Palette.reset();
     PaletteLength = 0;
     ReleaseMappedRows();
@@ -211,6 +221,7 @@ void TRDBitmap::TransferImageTo(TRDBitmap* Dest) {
     Dest->FAlpha = std::move(FAlpha);
     Dest->IsAlphaChannel = IsAlphaChannel;
     Dest->RowMemory = RowMemory;
+    Dest->SinkRow = std::move(SinkRow);
     Dest->MemoryBlock = MemoryBlock;
     Dest->BlockKind = BlockKind;
     Dest->Location = Location;
@@ -327,7 +338,8 @@ uint8_t* TRDBitmap::GetScanline(int Row) {
     if (Row < 0 || Row >= Height) return nullptr;
     switch (Location) {
     case rdMemory:
-        if (FFragments.empty()) return RowMemory + size_t(RowLength) * size_t(Height - 1 - Row);
+        if (FFragments.empty())
+            return RowMemory ? RowMemory + size_t(RowLength) * size_t(Height - 1 - Row) : SinkRow.get();
         return FFragments[size_t(Row / RowsPerFragment)] + size_t(Row % RowsPerFragment) * size_t(RowLength);
     case rdFile:
         if (MappedRow) {
@@ -436,8 +448,41 @@ void TRDBitmap::CopyPaletteTo(TRDBaseBitmap* Dest) {
 
 TRDBitmap* TRDBitmap::GetAlphaChannel() {
     if (IsAlphaChannel) return nullptr;
-    if (!FAlpha) FAlpha = CreateAlpha(Width, Height, Location);
-    return FAlpha.get();
+    if (FAlpha) return FAlpha.get();
+    const bool sinkFits = FAlphaSink && FAlphaSink->Width == Width && FAlphaSink->Height == Height;
+    // Within a refused load no allocation can succeed: the sink serves at once.
+    if (sinkFits && RDLoadRefused()) return FAlphaSink.get();
+    auto alpha = CreateAlpha(Width, Height, Location);
+    if (alpha->Width == Width && alpha->Height == Height) {
+        FAlphaSink.reset();
+        FAlpha = std::move(alpha);
+        return FAlpha.get();
+    }
+    // Code that asks for the channel writes every row of the image into it: a
+    // null row would crash it. The writes go to one shared row and are lost.
+    if (!sinkFits) {
+        FAlphaSink = std::make_unique<TRDBitmap>();
+        FAlphaSink->MakeSink(Width, Height);
+    }
+    return FAlphaSink.get();
+}
+
+void TRDBitmap::MakeSink(int AWidth, int AHeight) {
+    FreeImage(true);
+    IsAlphaChannel = true;
+    Location = rdMemory;
+    const int64_t rowLength = RDBitmapRowLen(AWidth, 8, AlignmentBits);
+    if (AWidth <= 0 || AHeight <= 0 || rowLength <= 0 || rowLength > INT32_MAX) return;
+    SinkRow.reset(new (std::nothrow) uint8_t[size_t(rowLength)]);
+    if (!SinkRow) return;
+    std::memset(SinkRow.get(), 255, size_t(rowLength));
+    Width = AWidth;
+    Height = AHeight;
+    PixelFormat = rd8g;
+    BitsPerPixel = 8;
+    ChannelsPerPixel = 1;
+    RowLength = static_cast<int32_t>(rowLength);
+    ReallocatePending = false;
 }
 
 std::unique_ptr<TRDBitmap> TRDBitmap::AttachAlphaChannel(std::unique_ptr<TRDBitmap> Alpha) {

@@ -108,6 +108,9 @@ public:
     TRDBitmap(int Width, int Height, TRDPixelFormat PixelFormat);
     // A fully opaque rd8g alpha channel; class-library storage becomes rdMemory.
     static std::unique_ptr<TRDBitmap> CreateAlpha(int Width, int Height, TRDLocation Location);
+    // For tests: every alpha channel made from now on is refused its memory, as
+    // a tripped load's meter refuses it.
+    static void RefuseAlphaChannels(bool Refuse);
     ~TRDBitmap() override;
 
     uint8_t* GetScanline(int Row) override;
@@ -157,6 +160,9 @@ public:
     bool GetClassBitmapBorrowed() const { return ClassBitmap && !FOwnClassBitmap; }
 
     // Creates a fully opaque alpha channel on first use; null for an alpha channel itself.
+    // One that cannot be made (a load's meter refused its memory) is not kept: the
+    // caller gets a channel of the image's size whose rows all share one row, so
+    // its writes land and are lost, and HasAlphaChannel stays false.
     TRDBitmap* GetAlphaChannel();
     bool HasAlphaChannel() const { return FAlpha != nullptr; }
     // Takes Alpha as the alpha channel and hands back the one it replaces.
@@ -283,6 +289,8 @@ public:
 
 protected:
     bool AllocateStorage();
+    // Makes this the stand-in for an alpha channel that could not be made.
+    void MakeSink(int Width, int Height);
     bool TakeImageOf(TRDBitmap* Source, bool FreeAlpha);
     bool AllocateBlock(uint64_t Size);
     bool AllocateFragments();
@@ -307,6 +315,8 @@ protected:
     std::unique_ptr<uint8_t[]> Palette; // 1024 bytes, 256 TRGB in the first 768
     int32_t PaletteLength = 0;
     std::unique_ptr<TRDBitmap> FAlpha;
+    std::unique_ptr<TRDBitmap> FAlphaSink; // stands in for an alpha that could not be made
+    std::unique_ptr<uint8_t[]> SinkRow;    // a sink's one row, every row of it
     uint8_t* RowMemory = nullptr;
     void* MemoryBlock = nullptr;
     uint8_t BlockKind = 0; // the allocator that made MemoryBlock
