@@ -382,16 +382,32 @@ Region Region::Combine(const Region& A, const Region& B, int Mode) {
     // The bands of both walked together, top down: each piece of rows where
     // neither region changes is one band of the result. A piece only one
     // region covers is that region's row (or nothing), taken as it is.
+    // A row of many intervals meets every band of the other region, so the
+    // result can hold the product of their sizes: it is paid as it is made,
+    // and within a load a region the meter stops comes back empty.
     Region out;
     out.FBands.reserve(size_t((ae - ab) + (be - bb)));
     Row merged;
-    const auto put = [&out](int y0, int y1, const Row& Xs) {
+    RegionGrowth growth;
+    // A kept interval is copied into fresh memory: its faults cost more than the merge.
+    constexpr int64_t kPieceUnits = 32, kIntervalUnits = 4, kKeptUnits = 16, kPayEvery = int64_t(1) << 16;
+    int64_t owed = 0;
+    bool stopped = false;
+    const auto pay = [&](int64_t Units) {
+        owed += Units;
+        if (owed < kPayEvery) return;
+        stopped = !DrawWork(TRDLoadWork::FillPixel, owed);
+        owed = 0;
+    };
+    const auto put = [&](int y0, int y1, const Row& Xs) {
+        pay(kPieceUnits + int64_t(Xs.size()) * kKeptUnits);
         if (Xs.empty()) return;
         if (!out.FBands.empty() && out.FBands.back().y1 == y0 && out.FBands.back().xs == Xs) {
             out.FBands.back().y1 = y1;
             return;
         }
-        out.FBands.push_back({y0, y1, Xs});
+        if (!growth.Add(RegionGrowth::RowBytes(Xs))) stopped = true;
+        else out.FBands.push_back({y0, y1, Xs});
     };
     const bool keepA = Keep(Mode, true, false), keepB = Keep(Mode, false, true);
     int y = INT_MIN;
@@ -404,6 +420,7 @@ Region Region::Combine(const Region& A, const Region& B, int Mode) {
         if (ab != ae) next = std::min(next, a ? ab->y1 : ab->y0);
         if (bb != be) next = std::min(next, b ? bb->y1 : bb->y0);
         if (a && b) {
+            pay(int64_t(ab->xs.size() + bb->xs.size()) * kIntervalUnits);
             CombineRows(ab->xs, bb->xs, Mode, merged);
             put(y, next, merged);
         } else if (a) {
@@ -411,10 +428,12 @@ Region Region::Combine(const Region& A, const Region& B, int Mode) {
         } else if (keepB) {
             put(y, next, bb->xs);
         }
+        if (stopped) return {};
         y = next;
         if (ab != ae && ab->y1 <= y) ++ab;
         if (bb != be && bb->y1 <= y) ++bb;
     }
+    if (owed > 0 && !DrawWork(TRDLoadWork::FillPixel, owed)) return {};
     return out;
 }
 

@@ -84,9 +84,10 @@ TEST_F(CostlyFiles, DISABLED_WriteCostlyFiles) {
 
     // Small files of costly work.
     const std::vector<test::GrowingMetafile> once = test::GrowingMetafiles(1), four = test::GrowingMetafiles(4);
-    const char* metafiles[] = {"emf-clip-region-columns", "emf-clip-path-zigzag",       "emf-clip-exclusions",
-                               "wmf-clip-exclusions",     "emf-ellipses-pen",           "wmf-ellipses-pen",
-                               "emf-arcs-wide-pen",       "emf-rounded-boxes-wide-pen", "emf-pattern-fills"};
+    const char* metafiles[] = {"emf-clip-region-columns", "emf-clip-path-zigzag", "emf-clip-grid",
+                               "emf-clip-exclusions",     "wmf-clip-exclusions",  "emf-ellipses-pen",
+                               "wmf-ellipses-pen",        "emf-arcs-wide-pen",    "emf-rounded-boxes-wide-pen",
+                               "emf-pattern-fills"};
     ASSERT_EQ(once.size(), std::size(metafiles));
     for (size_t i = 0; i < once.size(); ++i) {
         const std::string ext = once[i].bytes[0] == 1 ? "emf" : "wmf";

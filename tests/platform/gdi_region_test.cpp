@@ -341,5 +341,44 @@ TEST(GdiRegion, ARegionOfManyIntervalsIsCountedAsTheLoadsMemory) {
     RDSetDataFloorBytes(floor);
 }
 
+// One pixel wide columns, and one pixel high rows, over Side pixels.
+std::pair<gdi::Region, gdi::Region> ColumnsAndRows(int Count, int Side) {
+    std::vector<RECT> columns, rows;
+    for (int i = 0; i < Count; ++i) {
+        columns.push_back({2 * i, 0, 2 * i + 1, Side});
+        rows.push_back({0, 2 * i, Side, 2 * i + 1});
+    }
+    return {gdi::Region::FromBoxes(std::move(columns)), gdi::Region::FromBoxes(std::move(rows))};
+}
+
+// A row of many intervals meets every band of the other region: the result
+// holds the product of their sizes, and so does the work. Both are paid as
+// they are made, so a load's meter stops the combination inside.
+TEST(GdiRegion, ACombinationPaysForTheProductOfItsRegions) {
+    const auto [columns, rows] = ColumnsAndRows(500, 1000);
+    {
+        TRDLoadScope load;
+        const gdi::Region grid = gdi::Region::Combine(columns, rows, RGN_AND);
+        EXPECT_EQ(grid.Intervals(), 500 * 500);
+        EXPECT_GE(RDLoadWorkOf(TRDLoadWork::FillPixel), int64_t(500) * 500 * 4);
+        EXPECT_FALSE(RDLoadRefused());
+    }
+    const auto [manyColumns, manyRows] = ColumnsAndRows(3000, 6000);
+    const int64_t floor = RDGetDataFloorBytes();
+    RDSetDataFloorBytes(int64_t(16) << 20);
+    {
+        TRDLoadScope load;
+        TRDLoadDrawing drawn;
+        RDSetMaxImagePixels(int64_t(1) << 20);
+        const gdi::Region grid = gdi::Region::Combine(manyColumns, manyRows, RGN_AND);
+        RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+        EXPECT_TRUE(RDLoadRefused());
+        EXPECT_TRUE(grid.Empty());
+    }
+    RDSetDataFloorBytes(floor);
+    // Outside a load nothing stops it.
+    EXPECT_EQ(gdi::Region::Combine(manyColumns, manyRows, RGN_AND).Intervals(), int64_t(3000) * 3000);
+}
+
 } // namespace
 } // namespace tess

@@ -323,6 +323,25 @@ inline std::vector<GrowingMetafile> GrowingMetafiles(int Times) {
         for (int t = 0; t < Times; ++t) e.Rec(75, {int64_t(rgn.Size()), 5}, rgn.Bytes).Rec(43, {0, 0, kLarge, kLarge});
         return e.Finish();
     };
+    // Count one-pixel columns selected as the clip, intersected with Count
+    // one-pixel rows (EXTSELECTCLIPRGN, RGN_AND), then a fill of all of it;
+    // Times over. The grid the two make holds Count x Count intervals.
+    auto grid = [&](int Count) {
+        EmfWriter e(kLarge, kLarge);
+        emfRedFills(e);
+        ByteWriter cols, rows;
+        for (int64_t v : {32, 1, Count, Count * 16, 0, 0, 2 * Count, kLarge}) cols.U32(uint32_t(v));
+        for (int64_t v : {32, 1, Count, Count * 16, 0, 0, kLarge, 2 * Count}) rows.U32(uint32_t(v));
+        for (int i = 0; i < Count; ++i) {
+            for (int v : {2 * i, 0, 2 * i + 1, kLarge}) cols.U32(uint32_t(v));
+            for (int v : {0, 2 * i, kLarge, 2 * i + 1}) rows.U32(uint32_t(v));
+        }
+        for (int t = 0; t < Times; ++t) {
+            e.Rec(75, {int64_t(cols.Size()), 5}, cols.Bytes).Rec(75, {int64_t(rows.Size()), 1}, rows.Bytes);
+            e.Rec(43, {0, 0, kLarge, kLarge});
+        }
+        return e.Finish();
+    };
     // A path of Count points between the top and the bottom row (POLYGON16),
     // selected as the clip, then a fill of all of it; Times over.
     auto zigzag = [&](int Count) {
@@ -390,6 +409,7 @@ inline std::vector<GrowingMetafile> GrowingMetafiles(int Times) {
     return {
         {"a clip region of 4000 one-pixel columns over 8000 x 8000", columns(4000)},
         {"a clip path of a 4000-point zigzag over 8000 x 8000", zigzag(4000)},
+        {"a clip grid of 2000 columns by 2000 rows over 8000 x 8000", grid(2000)},
         {"single-pixel clip exclusions, then a fill, enhanced", emfExclusions(kExcluded * Times)},
         {"single-pixel clip exclusions, then a fill, standard", wmfExclusions(kExcluded * Times)},
         {"filled ellipses of all the picture, 5-pixel pen, enhanced", emfShapes(500 * Times, 5, 42, {0, 0, s, s})},
