@@ -11,6 +11,7 @@
 // its last, the one that costs the most. --objects loads an objects or layers file by its type
 // (LoadObjectsFromFile, no detection); --merge, with --view, then merges the view's layers
 // (LayersMergeAll) and --psd FILE saves them as a PSD file, each a failure when refused.
+// --unlimited lifts the pixel limit and with it the meter: the load's real cost, to set beside its price.
 // Exit status 0 when the picture loaded, 1 when it did not.
 
 #include "imaging/core/bitmap.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     using namespace tess;
     std::string peak, picture;
     int32_t index = -1;
-    bool meter = false, view = false, objects = false, merge = false;
+    bool meter = false, view = false, objects = false, merge = false, unlimited = false;
     std::string psd;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--peak" && i + 1 < argc) peak = argv[++i];
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
         else if (std::string(argv[i]) == "--view") view = true;
         else if (std::string(argv[i]) == "--objects") objects = true;
         else if (std::string(argv[i]) == "--merge") merge = true;
+        else if (std::string(argv[i]) == "--unlimited") unlimited = true;
         else if (std::string(argv[i]) == "--psd" && i + 1 < argc) psd = argv[++i];
         else if (std::string(argv[i]) == "--index" && i + 1 < argc) index = int32_t(std::stol(argv[++i]));
         else picture = argv[i];
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
         }
     };
     RDInitialize();
+    if (unlimited) RDSetMaxImagePixels(0);
     bool loaded = true;
     if (picture.empty()) report();
     else {
