@@ -6,11 +6,13 @@
 #include "imaging/core/zlibstreams.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "platform/kernel/largeblocks.h"
 #include "platform/sys/stream.h"
 #include "tests/support/metafilebuilder.h"
 #include "tests/support/repeatshapes.h"
 #include "tests/support/sizebombs.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -212,7 +214,7 @@ PriceLoads::PriceLoads() {
              return size == photoBytes;
          }},
         {TRDLoadWork::DecodePixel, "a run-length TGA photograph", [dir] { return LoadFile(dir + "/photo.tga"); }},
-        {TRDLoadWork::CopyPixel, "a binary PPM photograph", [dir] { return LoadFile(dir + "/photo.ppm"); }},
+        {TRDLoadWork::CopyPixel, "a binary PPM photograph", [dir] { return LoadFile(dir + "/photo.ppm"); }, true},
         {TRDLoadWork::ComposePixel, "the last of 60 whole-screen GIF frames",
          [dir] { return LoadFile(dir + "/frames.gif", 59); }},
         {TRDLoadWork::Record, "a PNG of 20,000 short text chunks", [dir] { return LoadFile(dir + "/chunks.png"); }},
@@ -255,6 +257,10 @@ PriceLoads::~PriceLoads() = default;
 PriceReading MeasurePrice(const PriceLoad& Load, int Runs) {
     PriceReading best;
     for (int i = 0; i < Runs; ++i) {
+        if (Load.FreshMemory) {
+            ReleaseLargeBlocks();
+            malloc_trim(0);
+        }
         PriceReading r;
         TRDLoadScope scope;
         // Room for the load's whole work: the reading is of its cost, not its budget.

@@ -21,6 +21,10 @@ struct PriceLoad {
     // Runs the load once, inside a load scope the caller opened; false when it
     // did not do its work (a failed load, a missing tool).
     std::function<bool()> Run;
+    // Each run on memory not yet touched, as in a fresh process: where the
+    // picture is most of the work, a block kept from the run before (a clear,
+    // not faults) or a new one (faults) would decide the reading.
+    bool FreshMemory = false;
 };
 
 // What one run of a load cost and counted.
