@@ -218,8 +218,10 @@ void TRDBitmap::StretchRectTo(TRDBitmap* Dest, int DstX, int DstY, int DstWidth,
             CopyPaletteTo(&t1);
             CopyRectTo(&t1, SrcX, SrcY, 0, 0, SrcWidth, SrcHeight);
             if (hasAlpha) {
-                FAlpha->CopyRectTo(t1.GetAlphaChannel(), SrcX, SrcY, 0, 0, SrcWidth, SrcHeight);
-                t1.FAlpha->FullFlag = FAlpha->FullFlag;
+                // The channel handed back, not FAlpha: one that could not be made is not kept.
+                TRDBitmap* a1 = t1.GetAlphaChannel();
+                FAlpha->CopyRectTo(a1, SrcX, SrcY, 0, 0, SrcWidth, SrcHeight);
+                a1->FullFlag = FAlpha->FullFlag;
             }
             bool project = PixelFormat == rd1g && (Filter == rfProjectBW || Filter == rfProjectWB);
             // The resampled image is colour (or 1-bit when projected): the 1:1
@@ -229,9 +231,9 @@ void TRDBitmap::StretchRectTo(TRDBitmap* Dest, int DstX, int DstY, int DstWidth,
             if (!t2.Allocate(DstWidth, DstHeight, project ? rd1g : rd24RGB)) return;
             if (PixelFormat == rd1g) RDResample1Bit(&t1, &t2, Filter);
             else RDResampleFiltered(&t1, &t2, Filter);
-            if (hasAlpha && sized(t1.FAlpha.get(), &t1) && sized(t2.GetAlphaChannel(), &t2)) {
-                RDResampleGray8(t1.FAlpha.get(), t2.GetAlphaChannel(), Filter);
-                t2.FAlpha->FullFlag = t1.FAlpha->FullFlag;
+            if (TRDBitmap* a2 = hasAlpha ? t2.GetAlphaChannel() : nullptr; a2 && t1.FAlpha) {
+                RDResampleGray8(t1.FAlpha.get(), a2, Filter);
+                a2->FullFlag = t1.FAlpha->FullFlag;
             }
             // A resampling the load's meter stopped left its picture unfilled: nothing of it is drawn.
             if (RDLoadRefused()) return;

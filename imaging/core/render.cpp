@@ -426,17 +426,19 @@ void TRDBitmap::RenderToTRDBitmapEx(TRDBitmap* Dest, uint8_t**& RowTable, int32_
                 if (!cut.Allocate(WidthSrc, HeightSrc, PixelFormat)) return;
                 CopyRectTo(&cut, XSrc, YSrc, 0, 0, WidthSrc, HeightSrc);
                 if (alpha) {
-                    FAlpha->CopyRectTo(cut.GetAlphaChannel(), XSrc, YSrc, 0, 0, WidthSrc, HeightSrc);
-                    cut.FAlpha->FullFlag = FAlpha->FullFlag;
+                    // The channel handed back, not FAlpha: one that could not be made is not kept.
+                    TRDBitmap* a = cut.GetAlphaChannel();
+                    FAlpha->CopyRectTo(a, XSrc, YSrc, 0, 0, WidthSrc, HeightSrc);
+                    a->FullFlag = FAlpha->FullFlag;
                 }
             }
             bool project = PixelFormat == rd1g && (Filter == rfProjectBW || Filter == rfProjectWB);
             if (!t2.Allocate(WidthDst, HeightDst, project ? rd1g : rd24RGB)) return;
             if (PixelFormat == rd1g) RDResample1Bit(t1, &t2, Filter);
             else RDResampleFiltered(t1, &t2, Filter);
-            if (alpha) {
-                RDResampleGray8(t1->FAlpha.get(), t2.GetAlphaChannel(), Filter);
-                t2.FAlpha->FullFlag = t1->FAlpha->FullFlag;
+            if (TRDBitmap* a2 = alpha ? t2.GetAlphaChannel() : nullptr; a2 && t1->FAlpha) {
+                RDResampleGray8(t1->FAlpha.get(), a2, Filter);
+                a2->FullFlag = t1->FAlpha->FullFlag;
             }
         } else {
             if (!t2.Allocate(WidthDst, HeightDst, rd24RGB)) return;

@@ -5,8 +5,9 @@
 // lie within a factor of 3 of its price. Measured against a reference kind in
 // the same process, best of several runs, so that a busy machine, which slows
 // every kind alike, does not fail it; a kind outside the factor is measured
-// again right beside the reference, since a busy spell slows some kinds more. Optimised builds only: the sanitizers
-// change what each kind costs, and not alike.
+// again right beside the reference, since a busy spell slows some kinds more.
+// Optimised builds only: the sanitizers change what each kind costs, and not
+// alike.
 
 #include "imaging/library/startup.h"
 #include "platform/sys/loadmeter.h"

@@ -1,5 +1,4 @@
 #include "imaging/core/bitmap.h"
-#include "imaging/core/loadmeter.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 
@@ -50,6 +49,24 @@ TEST_F(AlphaUnmade, ABitmapWhoseAlphaCannotBeMadeTakesItsWritesAndStaysWithout) 
     // A channel of an empty bitmap is empty, as before.
     TRDBitmap empty;
     EXPECT_EQ(empty.GetAlphaChannel()->GetHeight(), 0);
+}
+
+// A filtered stretch and a filtered render of a part of a picture with alpha
+// go through work pictures whose channels cannot be made: the colours arrive.
+TEST_F(AlphaUnmade, FilteredStretchesAndRendersDrawTheColoursWhenTheChannelIsRefused) {
+    TRDBitmap source(40, 30, rd24RGB);
+    source.Fill(double(0x336699));
+    source.GetAlphaChannel()->Fill(255);
+    source.GetAlphaChannel()->FullFlag = false;
+    TRDBitmap::RefuseAlphaChannels(true);
+    TRDBitmap stretched(80, 60, rd24RGB), rendered(80, 60, rd24RGB);
+    stretched.Fill(0);
+    rendered.Fill(0);
+    source.StretchRectTo(&stretched, 0, 0, 80, 60, 0, 0, 40, 30, rfTriangle, 255);
+    source.RenderToTRDBitmap(&rendered, 0, 0, 80, 60, 0, 0, 20, 15, 255, rfTriangle, 0);
+    TRDBitmap::RefuseAlphaChannels(false);
+    EXPECT_EQ(stretched.GetPixelRGB(40, 30), source.GetPixelRGB(0, 0));
+    EXPECT_EQ(rendered.GetPixelRGB(40, 30), source.GetPixelRGB(0, 0));
 }
 
 // Every writer that keeps alpha writes a picture with some; each is read back
