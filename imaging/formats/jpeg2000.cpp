@@ -25,10 +25,6 @@ namespace tess {
 
 namespace {
 
-// What the codec's decoding costs a pixel at the most, measured: a lossless
-// picture of noise, its every coding pass full.
-constexpr int64_t kDecodeNsPerPixel = 400;
-
 constexpr TRDJ2000YCbCrTables MakeYCbCrTables() {
     // Single precision and halves to even, as the tables have always been made.
     const float kr = 0.299f, kg = 0.587f, kb = 0.114f;
@@ -279,8 +275,8 @@ void RDReadJ2000Stream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params
     if (!RDImageDataAllowed(cost.DecodeCost, cost.DecodeCovered, 1, cost.DecodeCost))
         return RDReaderFail(Progress, "JPEG 2000 image larger than its codestream can fill");
     // Paid for before the codec works: its planes of every component and its
-    // passes come first (24 megapixels of noise, lossless: 7 s, 300 ns a pixel).
-    RDLoadDeliverDear(w * h, kDecodeNsPerPixel);
+    // passes run inside it, out of the meter's sight.
+    RDLoadDeliverDear(w * h, cost.DecodeNs / (w * h) + 1);
 
     if (!opj_decode(codec.get(), input.get(), image.get()) || !opj_end_decompress(codec.get(), input.get()))
         return RDReaderFail(Progress, "JPEG 2000 data not decoded");

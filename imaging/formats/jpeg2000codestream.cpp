@@ -15,8 +15,8 @@ namespace tess {
 
 namespace {
 
-constexpr uint16_t kSOC = 0xFF4F, kSIZ = 0xFF51, kCOD = 0xFF52, kCOC = 0xFF53, kSOT = 0xFF90, kSOD = 0xFF93,
-                   kEOC = 0xFFD9;
+constexpr uint16_t kSOC = 0xFF4F, kSIZ = 0xFF51, kCOD = 0xFF52, kCOC = 0xFF53, kRGN = 0xFF5E, kQCD = 0xFF5C,
+                   kQCC = 0xFF5D, kSOT = 0xFF90, kSOD = 0xFF93, kEOC = 0xFFD9;
 // The decoder passes over these segments by their lengths (or refuses them);
 // past any other marker it searches the following bytes for one it knows, and
 // would find there a coding style this walk never saw: such files are refused.
@@ -25,6 +25,8 @@ constexpr uint16_t kMainHeaderMarkers[] = {0xFF50, 0xFF52, 0xFF53, 0xFF55, 0xFF5
 constexpr uint16_t kTilePartMarkers[] = {0xFF52, 0xFF53, 0xFF58, 0xFF5C, 0xFF5D, 0xFF5E,
                                          0xFF5F, 0xFF61, 0xFF64, 0xFF74, 0xFF75, 0xFF77};
 constexpr int kMaxLevels = 32;
+// Seven guard bits and an exponent of 31, less one.
+constexpr int kMostBitplanes = 37;
 constexpr int64_t kMaxComponents = 16384;
 constexpr int kSizFixedBytes = 42; // SOC, SIZ, Lsiz .. Csiz
 constexpr int kSotBytes = 12;      // SOT, Lsot, Isot, Psot, TPsot, TNsot
@@ -83,6 +85,11 @@ private:
 struct TStyle {
     int Levels = 0;
     int Layers = 1;
+    // The most bit-planes a sub-band may code (guard bits + exponent - 1), -1
+    // until a quantisation segment names them, and the region of interest's
+    // shift above them: the coding passes a sample goes through.
+    int Bitplanes = -1;
+    int RoiShift = 0;
     int BlockWidth = 10, BlockHeight = 10; // exponents
     std::array<uint8_t, kMaxLevels + 1> PrecinctWidth, PrecinctHeight;
     TStyle() {
@@ -123,13 +130,42 @@ void ApplyStyle(std::vector<TStyle>& Styles, uint16_t Marker, const uint8_t* Bod
     }
 }
 
-// Applies the COD or COC segment of Length bytes (its length field included)
-// at Offset; other segments are passed over.
+// Sqcd and its exponents (SQ and what follows it, Bytes of them).
+void MergeQuantisation(TStyle& S, const uint8_t* SQ, int64_t Bytes) {
+    if (Bytes < 2) return;
+    const int guard = SQ[0] >> 5;
+    // No quantisation: a byte per sub-band; scalar: two, the exponent in the top five bits.
+    const int64_t step = (SQ[0] & 0x1F) == 0 ? 1 : 2;
+    int exponent = 0;
+    for (int64_t i = 1; i + step <= Bytes; i += step) exponent = std::max(exponent, SQ[i] >> 3);
+    S.Bitplanes = std::max(S.Bitplanes, std::max(guard + exponent - 1, 0));
+}
+
+// A QCD, QCC or RGN marker segment (Body without the marker and its length).
+void ApplyQuantisation(std::vector<TStyle>& Styles, uint16_t Marker, const uint8_t* Body, int64_t Bytes) {
+    if (Marker == kQCD) {
+        for (TStyle& s : Styles) MergeQuantisation(s, Body, Bytes);
+        return;
+    }
+    const int indexBytes = Styles.size() < 257 ? 1 : 2;
+    if (Bytes < indexBytes + 1) return;
+    const size_t c = indexBytes == 1 ? Body[0] : LoadBE16(Body);
+    if (c >= Styles.size()) return;
+    if (Marker == kQCC) MergeQuantisation(Styles[c], Body + indexBytes, Bytes - indexBytes);
+    else if (Bytes >= indexBytes + 2) Styles[c].RoiShift = std::max<int>(Styles[c].RoiShift, Body[indexBytes + 1]);
+}
+
+// Applies the COD, COC, QCD, QCC or RGN segment of Length bytes (its length
+// field included) at Offset; other segments are passed over.
 void ReadStyle(TCodeReader& Code, int64_t Offset, uint16_t Marker, int64_t Length, std::vector<TStyle>& Styles) {
-    if (Marker != kCOD && Marker != kCOC) return;
-    uint8_t body[64];
+    const bool coding = Marker == kCOD || Marker == kCOC;
+    if (!coding && Marker != kQCD && Marker != kQCC && Marker != kRGN) return;
+    // Room for the index, Sqcd and two bytes for each of 3 x 32 + 1 sub-bands.
+    uint8_t body[2 + 1 + 2 * (3 * kMaxLevels + 1)];
     const int64_t bytes = std::min<int64_t>(Length - 2, sizeof(body));
-    if (Code.Read(Offset + 4, body, bytes)) ApplyStyle(Styles, Marker, body, bytes);
+    if (!Code.Read(Offset + 4, body, bytes)) return;
+    if (coding) ApplyStyle(Styles, Marker, body, bytes);
+    else ApplyQuantisation(Styles, Marker, body, bytes);
 }
 
 // A run of Length coordinates whose start is a multiple of Align (a power of
@@ -380,6 +416,19 @@ TJ2KCodestreamCost RDJ2KMeasureCodestream(TStream* Stream, int64_t At, int64_t B
     cost.HeaderCovered = ToBytes(headerCovered);
     cost.DecodeCost = ToBytes(decode);
     cost.DecodeCovered = ToBytes(decodeCovered);
+
+    // The decoder's time: each sample through its transforms and every
+    // bit-plane its sub-bands may code, and each byte of coded data.
+    double ns = double(dataEnd) * double(RDJ2KNsPerByte);
+    const TSpan wide{g.Width - g.Left, 1}, high{g.Height - g.Top, 1};
+    double largest = 0;
+    for (size_t i = 0; i < styles.size(); ++i) {
+        const double samples = double(Divide(wide, g.StepX[i]).Length) * double(Divide(high, g.StepY[i]).Length);
+        const int planes = (styles[i].Bitplanes < 0 ? kMostBitplanes : styles[i].Bitplanes) + styles[i].RoiShift;
+        ns += samples * double(RDJ2KNsPerSample + RDJ2KNsPerBitplane * int64_t(planes));
+        largest = std::max(largest, samples);
+    }
+    cost.DecodeNs = ToBytes(ns + largest * double(PaletteColumns) * double(RDJ2KNsPerSample));
     return cost;
 }
 

@@ -23,6 +23,15 @@ class TStream;
 // its size and so is refused past the data floor.
 inline constexpr int64_t RDJ2KCostPerDataByte = 512 * 4;
 
+// What the decoder's time costs, in nanoseconds: a sample passes through its
+// transforms and every bit-plane its sub-band may code, a byte of coded data
+// through the arithmetic decoder. Measured on lossless noise and photographs
+// of 8 and 16 bits (about 4.7 a sample for each bit-plane and 105 a byte),
+// and held three to four times over, for slower and busier machines.
+inline constexpr int64_t RDJ2KNsPerSample = 30;
+inline constexpr int64_t RDJ2KNsPerBitplane = 15;
+inline constexpr int64_t RDJ2KNsPerByte = 400;
+
 // Isot counts tiles in 16 bits: a size marker declaring more cannot be coded.
 inline constexpr int64_t RDJ2KMaxTiles = 65535;
 
@@ -36,6 +45,9 @@ struct TJ2KCodestreamCost {
     // resolutions, precincts, code-blocks and packets, buffers of the lengths
     // the tile-parts declare), and the part covered.
     int64_t DecodeCost = 0, DecodeCovered = 0;
+    // The processor time decoding may take, by the samples' bit-planes and the
+    // coded bytes.
+    int64_t DecodeNs = 0;
     // Where the data handed to the decoder ends, in Stream's positions: the
     // codestream's end, or the start-of-data marker of a last tile-part cut
     // right after it.

@@ -1325,12 +1325,6 @@ TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
     RDSetMaxImagePixels(limit);
 }
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // A frame's pixel drawn opaque is what the price of a composed pixel stands
 // for (the price test holds it there); every other part of a composition is
 // counted at what it costs beside it: a disposal to the background or to what
@@ -1364,9 +1358,9 @@ TEST(GIFFormat, EachPartOfACompositionIsCountedAtWhatItCosts) {
         const gifs::Bytes file = gifs::PatternFrames(1000, 40, c.Pattern, c.Disposal, c.Transparent);
         double best = 0;
         for (int run = 0; run < 3; ++run) {
-            const double start = ThreadSeconds();
+            const double start = test::ThreadSeconds();
             const MeteredRead m = ComposeMetered(file, 39);
-            const double seconds = ThreadSeconds() - start;
+            const double seconds = test::ThreadSeconds() - start;
             ASSERT_FALSE(m.Result.Aborting) << m.Result.Reason;
             ASSERT_GT(m.Work, 0);
             const double perUnit = seconds * 1e9 / double(m.Work);

@@ -3,8 +3,10 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/streams.h"
+#include "imaging/formats/jpeg2000codestream.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "platform/sys/loadmeter.h"
 #include "platform/sys/stream.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/sizebombs.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include <string>
@@ -199,6 +202,57 @@ TEST_F(J2KTools, AFileCutShortLoadsWhatItHolds) {
         EXPECT_EQ(r.Aborting, !c.Loads);
         if (c.Loads) EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), ToolPixels(cut, "-allow-partial")));
         else EXPECT_STREQ(r.Reason, "JPEG 2000 image larger than its codestream can fill");
+    }
+}
+
+// The decoder runs out of the meter's sight, so its time is paid up front:
+// lossless noise, every coding pass full, is the dearest a valid file gets,
+// and its price must stand well above what it costs here, in 8 and 16 bits,
+// grey and in colour, whole or tiled (a price below it refused a valid
+// 16-bit photograph on a quiet machine, and 24 megapixels on a slower one).
+// Best of three runs in processor time, with room for a busy machine.
+TEST_F(J2KTools, DecodingIsPricedWellAboveWhatTheDearestFilesCost) {
+    if (!test::kOptimised) GTEST_SKIP() << "the price is of an optimised build";
+    struct Case {
+        const char* Name;
+        int Width, Height, Channels, MaxVal;
+        const char* Options;
+    };
+    const Case cases[] = {
+        {"8-bit colour", 1000, 800, 3, 255, ""},
+        {"16-bit colour", 800, 500, 3, 65535, ""},
+        {"16-bit grey, tiled", 1000, 1000, 1, 65535, "-t 256,256"},
+    };
+    uint32_t seed = 99;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int bytes = c.MaxVal > 255 ? 2 : 1;
+        std::string pnm = std::string(c.Channels == 3 ? "P6" : "P5") + "\n" + std::to_string(c.Width) + " " +
+                          std::to_string(c.Height) + "\n" + std::to_string(c.MaxVal) + "\n";
+        for (int64_t i = 0; i < int64_t(c.Width) * c.Height * c.Channels * bytes; ++i)
+            pnm += char((seed = seed * 1664525 + 1013904223) >> 24);
+        const std::string source = dir / (c.Channels == 3 ? "noise.ppm" : "noise.pgm"), file = dir / "noise.j2k";
+        test::WriteFile(source, pnm);
+        ASSERT_TRUE(Run("opj_compress -i " + ShellQuote(source) + " -o " + ShellQuote(file) + " " + c.Options));
+        const std::string coded = test::ReadFile(file);
+        TRDMemStream m(coded.data(), int64_t(coded.size()));
+        const TJ2KCodestreamCost cost = RDJ2KMeasureCodestream(&m, 0, int64_t(coded.size()), 0);
+        ASSERT_TRUE(cost.Read);
+        double least = 0;
+        for (int run = 0; run < 3; ++run) {
+            TRDLoadScope scope;
+            RDLoadInput(int64_t(coded.size()));
+            const double start = test::ThreadNanoseconds();
+            TIOParamsVals params(nullptr);
+            test::ReadResult r;
+            ReadJ2K(coded, params, &r);
+            const double spent = test::ThreadNanoseconds() - start;
+            ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+            least = run == 0 ? spent : std::min(least, spent);
+        }
+        std::printf("[ price    ] %-20s %6.0f ms priced %6.0f ms (%.1f)\n", c.Name, least / 1e6,
+                    double(cost.DecodeNs) / 1e6, double(cost.DecodeNs) / least);
+        EXPECT_GE(double(cost.DecodeNs), 2 * least);
     }
 }
 

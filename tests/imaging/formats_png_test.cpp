@@ -471,17 +471,11 @@ void WritePngOfTexts(const std::string& Path, size_t Count, const std::vector<ui
     put(tail.Bytes);
 }
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Processor time to inflate Bytes bytes of Packed (again and again) through a
 // small window: what inflating a load's texts costs at the least.
 double InflationSeconds(const std::vector<uint8_t>& Packed, int64_t Bytes) {
     std::vector<uint8_t> window(1 << 15);
-    const double start = ThreadSeconds();
+    const double start = test::ThreadSeconds();
     for (int64_t done = 0; done < Bytes;) {
         z_stream z{};
         inflateInit(&z);
@@ -496,7 +490,7 @@ double InflationSeconds(const std::vector<uint8_t>& Packed, int64_t Bytes) {
         }
         inflateEnd(&z);
     }
-    return ThreadSeconds() - start;
+    return test::ThreadSeconds() - start;
 }
 
 // A load refused for its compressed texts costs what inflating them costs,
@@ -522,9 +516,9 @@ TEST(PngReader, ARefusedLoadOfTextsCostsTheSameAfterALongGif) {
         auto load = [&](const std::string& Path, int32_t Index) {
             io.Params->SetImageIndex(Index);
             TRDLoadScope load;
-            const double start = ThreadSeconds();
+            const double start = test::ThreadSeconds();
             io.LoadFromFile(std::wstring(Path.begin(), Path.end()));
-            return Cost{RDLoadWorkDone(), RDLoadWorkOf(TRDLoadWork::InflateByte), ThreadSeconds() - start};
+            return Cost{RDLoadWorkDone(), RDLoadWorkOf(TRDLoadWork::InflateByte), test::ThreadSeconds() - start};
         };
         // The best of three: the GIF, then the texts.
         Cost first;

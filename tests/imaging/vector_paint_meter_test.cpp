@@ -181,8 +181,9 @@ TEST_F(PaintMeterTest, ArcsOfWidePensLoad) {
         else EXPECT_TRUE(MeterRefused(io.GetObjectsFailReason())) << io.GetObjectsFailReason();
         TRododUzVect* v = PlaceVect(30, 20, double(0x00FF00));
         v->GetIO()->LoadFromFile(Wide(file));
-        if (test::kOptimised || !v->GetIO()->Aborting)
+        if (test::kOptimised || !v->GetIO()->Aborting) {
             EXPECT_FALSE(v->GetIO()->Aborting) << v->GetIO()->GetObjectsFailReason();
+        }
     }
 }
 
@@ -213,15 +214,20 @@ TEST_F(PaintMeterTest, LongPathsEndWithinTheirBounds) {
             TRododUzIO io(nullptr);
             io.LoadFromFile(Wide(file));
             seconds[times / 4] = test::ProcessSeconds() - start;
-            if (io.Aborting) EXPECT_TRUE(MeterRefused(io.GetObjectsFailReason())) << io.GetObjectsFailReason();
+            if (io.Aborting) {
+                EXPECT_TRUE(MeterRefused(io.GetObjectsFailReason())) << io.GetObjectsFailReason();
+            }
             // The files of the long paths' own sizes; a fourth of them may be
             // a second or more of work, and load.
-            if (test::kOptimised && times == 4)
+            if (test::kOptimised && times == 4) {
                 EXPECT_LT(seconds[1], std::max(2.0, 1.5 * (1 + 40e-9 * double(s.File.size()))))
                     << (io.Aborting ? io.GetObjectsFailReason() : "loaded");
+            }
         }
         // A small cost is all start-up; past a tenth of a second the points tell.
-        if (test::kOptimised && seconds[0] > 0.1) EXPECT_LT(seconds[1], 4.5 * seconds[0]);
+        if (test::kOptimised && seconds[0] > 0.1) {
+            EXPECT_LT(seconds[1], 4.5 * seconds[0]);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Device contexts, objects and hard-edged shapes.
 
 #include "platform/gdi/gdi.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -627,12 +628,6 @@ TEST(GdiDraw, PatternAndHatchFillsRepeatTheirCellAlongTheRow) {
 namespace tess {
 namespace {
 
-double ThreadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 TEST(GdiDraw, AWidePenWorksOnlyOnTheRowsItReaches) {
     // 3000 dots of a 3-pixel pen: each kept one row list for every row of the
     // clip, 40,000 on the tall canvas (1 MB made and walked a dot), whatever
@@ -643,12 +638,12 @@ TEST(GdiDraw, AWidePenWorksOnlyOnTheRowsItReaches) {
         LOGBRUSH lb{BS_SOLID, RGB(0, 0, 255), 0};
         HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 3, &lb, 0, nullptr);
         SelectObject(c.dc, pen);
-        const double start = ThreadSeconds();
+        const double start = test::ThreadSeconds();
         for (int i = 0; i < 3000; ++i) {
             const POINT p[2] = {{(i * 13) % 50, (i * 7) % 50}, {(i * 13) % 50 + 1, (i * 7) % 50}};
             Polyline(c.dc, p, 2);
         }
-        const double spent = ThreadSeconds() - start;
+        const double spent = test::ThreadSeconds() - start;
         EXPECT_EQ(c.At(0, 0), RGB(0, 0, 255));
         SelectObject(c.dc, GetStockObject(BLACK_PEN));
         DeleteObject(pen);

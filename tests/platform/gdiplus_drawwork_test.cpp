@@ -5,6 +5,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/sys/loadmeter.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -147,12 +148,6 @@ void DrawZigzag(GpGraphics* G, const PenShape& S, const std::vector<GpPointF>& P
     GdipDeletePen(p);
 }
 
-double ThreadNanoseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
-
 // A stroke dear enough to outlast a load's clock between two checkpoints is
 // drawn in pieces within a load, composed once: the picture is the one a
 // single call draws outside a load, translucent pens, dashes, mitres and caps
@@ -208,9 +203,9 @@ TEST(GdiplusDrawWork, ALongStrokeIsStoppedByTheClockWithinTheCall) {
         Canvas c(kSide);
         TRDLoadScope load;
         RDLoadDeliver(INT64_MAX / 4);
-        const double start = ThreadNanoseconds();
+        const double start = test::ThreadNanoseconds();
         DrawZigzag(c.G, pen, points);
-        cost = ThreadNanoseconds() - start;
+        cost = test::ThreadNanoseconds() - start;
         price = RDLoadWorkDone();
     }
     const int64_t base = RDGetLoadBaseBudget();
@@ -229,13 +224,13 @@ TEST(GdiplusDrawWork, ALongStrokeIsStoppedByTheClockWithinTheCall) {
             for (uint64_t& v : churn) sink += v = v * 6364136223846793005u + 1;
         EXPECT_NE(sink, 0u);
         ASSERT_FALSE(RDLoadRefused());
-        const double start = ThreadNanoseconds();
+        const double start = test::ThreadNanoseconds();
         GpPen* p = nullptr;
         GdipCreatePen1(pen.Colour, pen.Width, UnitPixel, &p);
         GdipSetPenLineJoin(p, pen.Join);
         EXPECT_EQ(GdipDrawLines(c.G, p, points.data(), int(points.size())), Aborted);
         GdipDeletePen(p);
-        const double spent = ThreadNanoseconds() - start;
+        const double spent = test::ThreadNanoseconds() - start;
         EXPECT_STREQ(RDLoadRefusal(), "the load's processor time passed what its file and its pictures allow");
         // Stopped well before the whole stroke was done, with nothing drawn.
         EXPECT_LT(spent, cost / 2);

@@ -33,12 +33,6 @@ using bombs::GifFrame;
 using bombs::GifLzwOfMostPixels;
 using bombs::GifOfFrames;
 
-double ThreadNanoseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
-
 // Processor time of the children waited for: a child decoder's work is the load's.
 double ChildNanoseconds() {
     rusage u{};

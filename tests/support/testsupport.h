@@ -26,6 +26,10 @@ inline constexpr bool kOptimised = !kSanitized;
 inline constexpr bool kOptimised = false;
 #endif
 
+// This thread's processor time: what a busy machine's other work slows least.
+double ThreadNanoseconds();
+inline double ThreadSeconds() { return ThreadNanoseconds() * 1e-9; }
+
 // A private temporary folder, removed with everything in it when the object goes.
 class TempDir {
 public:
