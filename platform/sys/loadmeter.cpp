@@ -291,11 +291,30 @@ int64_t ClockNs(clockid_t Clock) {
     return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// The count file of the process that opened it, held by each thread: one
+// opened before a fork names the parent, so a forked child opens its own.
+struct TStatmFile {
+    int Fd = -1;
+    pid_t Owner = 0;
+    ~TStatmFile() {
+        if (Fd >= 0) close(Fd);
+    }
+    int Get() {
+        const pid_t self = getpid();
+        if (Owner == self) return Fd;
+        if (Fd >= 0) close(Fd);
+        Fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+        Owner = self;
+        return Fd;
+    }
+};
+thread_local TStatmFile StatmFile;
+
 // The process's resident memory, from the kernel's own count; 0 where it
 // cannot be read (no /proc), which leaves memory to the up-front rules.
 int64_t ResidentBytes() {
-    static const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     static const int64_t page = sysconf(_SC_PAGESIZE);
+    const int fd = StatmFile.Get();
     if (fd < 0) return 0;
     char text[128];
     const ssize_t n = pread(fd, text, sizeof text - 1, 0);

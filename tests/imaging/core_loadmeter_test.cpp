@@ -4,6 +4,7 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/rododuziosteps.h"
 #include "tests/support/meterjudgement.h"
+#include "tests/support/processfigures.h"
 
 #include <gtest/gtest.h>
 
@@ -208,10 +209,15 @@ TEST(LoadMeter, TheClockRefusesUnpricedWorkPastTheAllowance) {
 // Memory the load takes with no ask of the meter (a C library's own
 // allocations) is read from the process's resident growth and refused past
 // the allowance: the memory floor plus what the file and its pixels allow.
-TEST(LoadMeter, TheResidentGrowthRefusesMemoryPastTheAllowance) {
+struct TResidentRefusal {
+    bool Refused, Measured, Bounded;
+};
+
+TResidentRefusal TakeResidentMemoryInALoad() {
     const int64_t floor = RDGetDataFloorBytes();
     RDSetDataFloorBytes(16 << 20);
     std::vector<std::unique_ptr<char[]>> taken;
+    TResidentRefusal r{};
     {
         TRDLoadScope load;
         const int64_t allowance = RDLoadMemoryAllowance();
@@ -222,11 +228,25 @@ TEST(LoadMeter, TheResidentGrowthRefusesMemoryPastTheAllowance) {
             std::memset(taken.back().get(), 1, chunk); // resident once touched
             total += chunk;
         }
-        EXPECT_STREQ(RDLoadRefusal(), "the load's memory passed what its file and its pictures allow");
-        EXPECT_GT(RDLoadMeasuredBytes(), allowance);
-        EXPECT_LT(total, allowance + allowance / 2);
+        r.Refused = std::string(RDLoadRefusal()) == "the load's memory passed what its file and its pictures allow";
+        r.Measured = RDLoadMeasuredBytes() > allowance;
+        r.Bounded = total < allowance + allowance / 2;
     }
     RDSetDataFloorBytes(floor);
+    return r;
+}
+
+// The same in a process forked after its parent measured a load: the child
+// reads its own memory, not its parent's.
+TEST(LoadMeter, TheResidentGrowthRefusesMemoryPastTheAllowance) {
+    for (const bool child : {false, true}) {
+        SCOPED_TRACE(child ? "in a forked child" : "in this process");
+        const TResidentRefusal r =
+            child ? test::RunInChild<TResidentRefusal>(TakeResidentMemoryInALoad) : TakeResidentMemoryInALoad();
+        EXPECT_TRUE(r.Refused);
+        EXPECT_TRUE(r.Measured);
+        EXPECT_TRUE(r.Bounded);
+    }
 }
 
 // A paint that a load makes possible is judged at the load, since no clock

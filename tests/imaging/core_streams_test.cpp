@@ -21,8 +21,6 @@ using test::TempDir;
 bool FolderEmpty(const std::string& Path) { return std::filesystem::is_empty(Path); }
 
 // Test folders have ASCII names.
-std::wstring Widen(const std::string& Ascii) { return std::wstring(Ascii.begin(), Ascii.end()); }
-
 // A stream that claims more bytes than it delivers.
 class TLyingStream : public TMemoryStream {
 public:
@@ -241,7 +239,7 @@ TEST(BufferedReadStream, WriteRaisesAndShortSourceEnds) {
 
 TEST(WideFileStream, CreatesOpensAndRefusesBadModes) {
     TempDir dir;
-    std::wstring name = Widen(dir.Path()) + L"/b\u00E9d.raw";
+    std::wstring name = test::Wide(dir.Path()) + L"/b\u00E9d.raw";
     {
         TRDWideFileStream f(name, 0xFFFF);
         f.WriteBuffer("hello", 5);
@@ -258,18 +256,18 @@ TEST(WideFileStream, CreatesOpensAndRefusesBadModes) {
     EXPECT_THROW(TRDWideFileStream(name, 3), EFOpenError);
     EXPECT_THROW(TRDWideFileStream(name, 0x50), EFOpenError);
     try {
-        TRDWideFileStream(Widen(dir / "missing"), 0);
+        TRDWideFileStream(test::Wide(dir / "missing"), 0);
         FAIL() << "no exception";
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.Message, "Cannot open file \"" + (dir / "missing") + "\". " + std::strerror(ENOENT));
     }
-    EXPECT_THROW(TRDWideFileStream(Widen(dir / "no/such"), 0xFFFF), EFCreateError);
+    EXPECT_THROW(TRDWideFileStream(test::Wide(dir / "no/such"), 0xFFFF), EFCreateError);
 }
 
 TEST(WideFileStream, AFileCreatedIsHeldAloneUntilFreed) {
     TempDir dir;
     const std::string path = dir / "held.raw";
-    const std::wstring name = Widen(path);
+    const std::wstring name = test::Wide(path);
     test::WriteFile(path, "keep");
     {
         // Someone reads the file and shares nothing: creating it over them fails
@@ -300,11 +298,11 @@ TEST(WideFileStream, NamesInUTF16PairsAndCodePointsOpenOneFile) {
     TempDir dir;
     const std::wstring pair = {wchar_t(0xD83D), wchar_t(0xDE00)};
     {
-        TRDWideFileStream f(Widen(dir.Path()) + L"/a" + pair + L".raw", 0xFFFF);
+        TRDWideFileStream f(test::Wide(dir.Path()) + L"/a" + pair + L".raw", 0xFFFF);
         f.WriteBuffer("x", 1);
     }
     EXPECT_EQ(test::ReadFile(dir / "a\xF0\x9F\x98\x80.raw"), "x");
-    TRDWideFileStream again(Widen(dir.Path()) + L"/a\U0001F600.raw", 0);
+    TRDWideFileStream again(test::Wide(dir.Path()) + L"/a\U0001F600.raw", 0);
     EXPECT_EQ(again.GetSize(), 1);
 }
 
@@ -329,8 +327,8 @@ TEST(TemporaryFileStream, FileIsGoneAfterClose) {
         s.WriteBuffer("abc", 3);
         EXPECT_TRUE(std::filesystem::exists(name));
         EXPECT_THROW(TRDTemporaryFileStream{name}, EInOutError);
-        EXPECT_THROW(TRDWideFileStream(Widen(name), 0x40), EFOpenError);
-        EXPECT_THROW(TRDWideFileStream(Widen(name), 0xFFFF), EFCreateError);
+        EXPECT_THROW(TRDWideFileStream(test::Wide(name), 0x40), EFOpenError);
+        EXPECT_THROW(TRDWideFileStream(test::Wide(name), 0xFFFF), EFCreateError);
         EXPECT_EQ(s.GetSize(), 3);
     }
     EXPECT_FALSE(std::filesystem::exists(name));

@@ -19,8 +19,6 @@
 namespace tess {
 namespace {
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
 void Noise(TRDBitmap& B, int Wd, int H, TRDPixelFormat F, uint32_t Seed) {
     ASSERT_TRUE(B.Allocate(Wd, H, F));
     std::mt19937 rng(Seed);
@@ -62,11 +60,11 @@ TEST_F(PSDEntryTest, SavesAndLoadsByNameWithItsMetadata) {
         io.Params->GetEmbeddedICCProfile()->LoadFromBuffer(profile.data(), int(profile.size()));
         io.Params->EXIF_Thumbnail = std::make_unique<TRDBitmap>();
         Noise(*io.Params->EXIF_Thumbnail, 16, 12, rd24RGB, 9);
-        io.SaveToFile(W(Path("a.psd")));
+        io.SaveToFile(test::Wide(Path("a.psd")));
         ASSERT_FALSE(io.Aborting);
     }
     TRododUzIO io(nullptr);
-    io.LoadFromFile(W(Path("a.psd")));
+    io.LoadFromFile(test::Wide(Path("a.psd")));
     ASSERT_FALSE(io.Aborting);
     EXPECT_EQ(io.Params->FILETYPE, 24);
     EXPECT_TRUE(SamePixels(*io.GetRDBitmap(), image));
@@ -87,14 +85,14 @@ TEST_F(PSDEntryTest, SavesAndLoadsByNameWithItsMetadata) {
 
     // A parameter-only read, and the thumbnail in place of the image when asked.
     TRododUzIO params(nullptr);
-    params.ReadParamsFromFile(W(Path("a.psd")));
+    params.ReadParamsFromFile(test::Wide(Path("a.psd")));
     EXPECT_EQ(params.Params->WIDTH, 37);
     EXPECT_EQ(params.Params->HEIGHT, 21);
     EXPECT_EQ(params.Params->XMP_INFO, xmp);
     EXPECT_TRUE(params.GetRDBitmap()->IsEmpty());
     TRododUzIO thumb(nullptr);
     thumb.Params->SetGetThumbnail(true);
-    thumb.LoadFromFile(W(Path("a.psd")));
+    thumb.LoadFromFile(test::Wide(Path("a.psd")));
     ASSERT_FALSE(thumb.Aborting);
     EXPECT_EQ(thumb.GetRDBitmap()->GetWidth(), 16);
 
@@ -135,7 +133,7 @@ TEST_F(PSDEntryTest, ThirtyTwoBitImageSavesAndLoadsBack) {
         [](TRododUzIO& IO, TMemoryStream& S) { IO.SaveToStream(&S, 24); },
         [](TRododUzIO& IO, TMemoryStream& S) { IO.SaveToStreamPSD(&S); },
         [this](TRododUzIO& IO, TMemoryStream& S) {
-            IO.SaveToFile(W(Path("32.psd")));
+            IO.SaveToFile(test::Wide(Path("32.psd")));
             const std::string data = test::ReadFile(Path("32.psd"));
             S.Write(data.data(), int64_t(data.size()));
         },

@@ -25,7 +25,6 @@ protected:
         RDFinalize();
     }
     std::string Path(const std::string& Name) { return dir / Name; }
-    static std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
     test::TempDir dir;
 };
@@ -87,7 +86,7 @@ TEST_F(AlphaUnmade, EveryReaderOfAlphaLoadsTheColoursWhenTheChannelIsRefused) {
                 for (int x = 0; x < kW; ++x) a->GetScanline(y)[x] = x < kW / 2 ? 255 : 0;
             a->FullFlag = false;
             try {
-                io.SaveToFile(W(name));
+                io.SaveToFile(test::Wide(name));
             } catch (...) {
             }
         }
@@ -95,7 +94,7 @@ TEST_F(AlphaUnmade, EveryReaderOfAlphaLoadsTheColoursWhenTheChannelIsRefused) {
         int width = 0, height = 0;
         {
             TRododUzIO io(nullptr);
-            io.LoadFromFile(W(name));
+            io.LoadFromFile(test::Wide(name));
             TRDBitmap* b = io.GetRDBitmap();
             // Only a file that keeps the alpha exercises its reader's alpha path.
             if (io.Aborting || !b->HasAlphaChannel() || b->GetAlphaChannel()->GetScanline(0)[b->GetWidth() - 1] != 0)
@@ -105,7 +104,7 @@ TEST_F(AlphaUnmade, EveryReaderOfAlphaLoadsTheColoursWhenTheChannelIsRefused) {
         ++withAlpha;
         TRDBitmap::RefuseAlphaChannels(true);
         TRododUzIO io(nullptr);
-        io.LoadFromFile(W(name));
+        io.LoadFromFile(test::Wide(name));
         TRDBitmap::RefuseAlphaChannels(false);
         TRDBitmap* b = io.GetRDBitmap();
         if (io.Aborting) continue;

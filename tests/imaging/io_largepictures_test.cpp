@@ -58,8 +58,6 @@ bool RunQuietly(const std::string& CommandLine) {
     return test::RunCommand(CommandLine + " >/dev/null 2>&1").ExitCode == 0;
 }
 
-std::wstring Wide(const std::string& S) { return std::wstring(S.begin(), S.end()); }
-
 class LargePictures : public test::ControlsTest {
 protected:
     void SetUp() override {
@@ -109,7 +107,7 @@ TEST_P(EachFormat, At24MegapixelsEqualsTheOutsideTools) {
     make.replace(make.find("{out}"), 5, quoted);
     ASSERT_TRUE(RunQuietly(make));
     TRododUzIO io(nullptr);
-    io.LoadFromFile(Wide(path));
+    io.LoadFromFile(test::Wide(path));
     ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
     ASSERT_EQ(io.GetRDBitmap()->GetWidth(), kWidth);
     ASSERT_EQ(io.GetRDBitmap()->GetHeight(), kHeight);
@@ -151,7 +149,7 @@ TEST_F(LargePictures, AMultiPageTiffLoadsItsLastPage) {
                            test::ShellQuote(multi)));
     TRododUzIO io(nullptr);
     io.Params->SetImageIndex(2);
-    io.LoadFromFile(Wide(multi));
+    io.LoadFromFile(test::Wide(multi));
     ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
     EXPECT_EQ(io.Params->TIFF_IMAGECOUNT, 3);
     EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), test::ToolRGBA(multi, 2)));
@@ -185,7 +183,7 @@ TEST_F(LargePictures, ATiffCutAtHalfLoads) {
         file.append(source, pixels, size_t(kWidth) * 3 * size_t(rows));
         test::WriteFile(FDir / "cut.tif", file);
         TRododUzIO io(nullptr);
-        io.LoadFromFile(Wide(FDir / "cut.tif"));
+        io.LoadFromFile(test::Wide(FDir / "cut.tif"));
         ASSERT_EQ(io.Aborting, !loads) << io.GetLoadFailReason();
         if (!loads) continue;
         TRDBitmap& b = *io.GetRDBitmap();
@@ -217,7 +215,7 @@ TEST_F(LargePictures, APsdOfAFewRealLayersLoadsThemAll) {
     TRododUzIO* io = view->GetIO();
     io->Params->PSD_LOADLAYERS = true;
     io->Params->PSD_REPLACELAYERS = true;
-    io->LoadFromFile(Wide(psd));
+    io->LoadFromFile(test::Wide(psd));
     ASSERT_FALSE(io->Aborting) << io->GetLoadFailReason();
     ASSERT_EQ(view->LayersCount(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -254,7 +252,7 @@ TEST_F(LargePictures, ALayersFileOfAFewRealLayersLoadsThemAll) {
     source->SetParent(form);
     for (int i = 0; i < 3; ++i) {
         if (i > 0) source->LayersAdd();
-        source->GetIO()->LoadFromFile(Wide(crops[size_t(i)]));
+        source->GetIO()->LoadFromFile(test::Wide(crops[size_t(i)]));
         ASSERT_FALSE(source->GetIO()->Aborting) << source->GetIO()->GetLoadFailReason();
         expected.push_back(test::ToolRGBA(crops[size_t(i)]));
     }
@@ -267,7 +265,7 @@ TEST_F(LargePictures, ALayersFileOfAFewRealLayersLoadsThemAll) {
         }
         auto* view = new TRododUzView(form);
         view->SetParent(form);
-        view->GetIO()->LoadFromFile(Wide(file));
+        view->GetIO()->LoadFromFile(test::Wide(file));
         ASSERT_FALSE(view->GetIO()->Aborting) << view->GetIO()->GetObjectsFailReason();
         ASSERT_EQ(view->LayersCount(), 3);
         for (int i = 0; i < 3; ++i)
@@ -286,7 +284,7 @@ TEST_F(LargePictures, AnObjectsFileOfAFewRealPicturesLoadsThemAll) {
     source->SetShareBitmaps(false);
     for (int i = 0; i < 3; ++i) {
         TRododUzIO io(nullptr);
-        io.LoadFromFile(Wide(crops[size_t(i)]));
+        io.LoadFromFile(test::Wide(crops[size_t(i)]));
         ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
         TRDVectObject o;
         o.Kind = vokBitmap;
@@ -300,7 +298,7 @@ TEST_F(LargePictures, AnObjectsFileOfAFewRealPicturesLoadsThemAll) {
     }
     auto* view = new TRododUzVect(form);
     view->SetParent(form);
-    view->GetIO()->LoadFromFile(Wide(file));
+    view->GetIO()->LoadFromFile(test::Wide(file));
     ASSERT_FALSE(view->GetIO()->Aborting) << view->GetIO()->GetObjectsFailReason();
     ASSERT_EQ(view->GetObjectsCount(), 3);
     EXPECT_EQ(view->GetRDBitmap()->GetWidth(), 200 + 3000);

@@ -18,8 +18,6 @@
 namespace tess {
 namespace {
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
 struct Resident {
     bool Reported, Refused, Loaded;
     int64_t Before, AfterRefused, RefusedPeak, AfterSmall, LargePeak;
@@ -37,24 +35,24 @@ TEST(MemoryBack, ARefusedFileAndALargePictureLeaveNoMemoryBehind) {
         TRododUzIO io(nullptr);
         io.GetRDBitmap()->Allocate(side, side, rd24RGB);
         io.GetRDBitmap()->Fill(double(0x336699));
-        io.SaveToFile(W(path));
+        io.SaveToFile(test::Wide(path));
     }
     const Resident r = test::RunInChild<Resident>([&] {
         Resident o{};
         TRododUzIO io(nullptr);
-        io.LoadFromFile(W(small)); // the library's own state, made once
+        io.LoadFromFile(test::Wide(small)); // the library's own state, made once
         malloc_trim(0);
         o.Before = test::StatusBytes("VmRSS");
         test::ResetPeak();
-        io.LoadFromFile(W(refused));
+        io.LoadFromFile(test::Wide(refused));
         o.Refused = io.Aborting;
         o.RefusedPeak = test::StatusBytes("VmHWM") - o.Before;
         o.AfterRefused = test::StatusBytes("VmRSS") - o.Before;
         test::ResetPeak();
-        io.LoadFromFile(W(large));
+        io.LoadFromFile(test::Wide(large));
         o.Loaded = !io.Aborting && io.GetRDBitmap()->GetWidth() == 5000;
         o.LargePeak = test::StatusBytes("VmHWM") - o.Before;
-        io.LoadFromFile(W(small));
+        io.LoadFromFile(test::Wide(small));
         o.Loaded &= !io.Aborting && io.GetRDBitmap()->GetWidth() == 64;
         o.AfterSmall = test::StatusBytes("VmRSS") - o.Before;
         o.Reported = true;

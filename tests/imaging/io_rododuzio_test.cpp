@@ -77,8 +77,6 @@ bool TestTry(TStream* Stream, int32_t) {
     return Stream->Read(magic, 4) == 4 && std::memcmp(magic, "TSTF", 4) == 0;
 }
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
 class ComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,16 +108,16 @@ protected:
 
 TEST_F(ComponentTest, LoadsAndSavesByName) {
     test::WriteFile(Path("in.TST"), Encode(3, 2, 10));
-    io.LoadFromFile(W(Path("in.TST")));
+    io.LoadFromFile(test::Wide(Path("in.TST")));
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(finishes, 1);
     ASSERT_EQ(io.GetRDBitmap()->GetWidth(), 3);
     EXPECT_EQ(io.GetRDBitmap()->GetScanline(1)[0], 10 + 9);
-    EXPECT_EQ(io.Params->FILENAME, W(Path("in.TST")));
+    EXPECT_EQ(io.Params->FILENAME, test::Wide(Path("in.TST")));
     EXPECT_EQ(io.Params->FILETYPE, kTestType);
     EXPECT_EQ(progress.back(), 100);
 
-    io.SaveToFile(W(Path("out.tst")));
+    io.SaveToFile(test::Wide(Path("out.tst")));
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(finishes, 2);
     EXPECT_EQ(test::ReadFile(Path("out.tst")), Encode(3, 2, 10));
@@ -142,7 +140,7 @@ TEST_F(ComponentTest, LoadsAndSavesByName) {
 
 TEST_F(ComponentTest, ReadsParametersOnly) {
     test::WriteFile(Path("a.tst"), Encode(5, 4, 0));
-    io.ReadParamsFromFile(W(Path("a.tst")));
+    io.ReadParamsFromFile(test::Wide(Path("a.tst")));
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(io.Params->WIDTH, 5);
     EXPECT_EQ(io.Params->HEIGHT, 4);
@@ -151,14 +149,14 @@ TEST_F(ComponentTest, ReadsParametersOnly) {
     EXPECT_EQ(finishes, 1);
     EXPECT_EQ(progress, std::vector<int>{100}); // only the finish
 
-    io.ReadParamsFromFile(W(Path("missing.tst")));
+    io.ReadParamsFromFile(test::Wide(Path("missing.tst")));
     EXPECT_EQ(io.Params->FILETYPE, 0);
-    EXPECT_EQ(io.Params->FILENAME, W(Path("missing.tst")));
+    EXPECT_EQ(io.Params->FILENAME, test::Wide(Path("missing.tst")));
     EXPECT_TRUE(io.Aborting);
     EXPECT_EQ(finishes, 2);
 
     test::WriteFile(Path("bad.tst"), "TSTX");
-    io.ReadParamsFromFile(W(Path("bad.tst")));
+    io.ReadParamsFromFile(test::Wide(Path("bad.tst")));
     EXPECT_EQ(io.Params->FILETYPE, 0);
     EXPECT_EQ(finishes, 3);
 }
@@ -180,7 +178,7 @@ TEST_F(ComponentTest, FailedLoadsAbortWithOneFinish) {
         if (!c.Content.empty()) test::WriteFile(Path(c.Name), c.Content);
         finishes = 0;
         io.Aborting = false;
-        std::wstring name = c.Name.empty() ? std::wstring() : W(Path(c.Name));
+        std::wstring name = c.Name.empty() ? std::wstring() : test::Wide(Path(c.Name));
         EXPECT_NO_THROW(io.LoadFromFile(name)) << c.Name;
         EXPECT_TRUE(io.Aborting) << c.Name;
         EXPECT_EQ(finishes, 1) << c.Name;
@@ -190,7 +188,7 @@ TEST_F(ComponentTest, FailedLoadsAbortWithOneFinish) {
     gReadGate = [] { throw std::runtime_error("decoder"); };
     test::WriteFile(Path("ok.tst"), Encode(1, 1, 0));
     finishes = 0;
-    io.LoadFromFile(W(Path("ok.tst")));
+    io.LoadFromFile(test::Wide(Path("ok.tst")));
     EXPECT_TRUE(io.Aborting);
     EXPECT_EQ(finishes, 1);
 }
@@ -211,7 +209,7 @@ TEST_F(ComponentTest, SavingWhereNoFormatWritesFailsWithoutAFile) {
     io.GetRDBitmap()->Allocate(2, 2, rd24RGB);
     for (const char* name : {"a.pix", "a.xif", "a.xyz", "a.cur", "a.nef", "a.emf"}) {
         io.Aborting = false;
-        io.SaveToFile(W(Path(name)));
+        io.SaveToFile(test::Wide(Path(name)));
         EXPECT_TRUE(io.Aborting) << name;
         EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
     }
@@ -285,7 +283,7 @@ TEST_F(ComponentTest, MissingOrWrongHeaderAborts) {
 
 TEST_F(ComponentTest, EntryLoadOfMissingFileRaisesAfterOneFinish) {
     RegisterEntry(3, "JFIF");
-    EXPECT_THROW(io.LoadFromFile(W(Path("missing.jpg"))), EStreamError);
+    EXPECT_THROW(io.LoadFromFile(test::Wide(Path("missing.jpg"))), EStreamError);
     EXPECT_TRUE(io.Aborting);
     EXPECT_EQ(finishes, 1);
 }
@@ -293,19 +291,19 @@ TEST_F(ComponentTest, EntryLoadOfMissingFileRaisesAfterOneFinish) {
 TEST_F(ComponentTest, SourceText) {
     io.GetRDBitmap()->Allocate(2, 2, rd24RGB);
     for (int y = 0; y < 2; ++y) std::memset(io.GetRDBitmap()->GetScanline(y), 255, 6);
-    io.SaveToSourceText(W(Path("white.txt")), 0, 3);
+    io.SaveToSourceText(test::Wide(Path("white.txt")), 0, 3);
     EXPECT_EQ(test::ReadFile(Path("white.txt")), "  \r\n  \r\n");
 
     io.GetRDBitmap()->Allocate(1, 1, rd24RGB);
     std::memset(io.GetRDBitmap()->GetScanline(0), 0, 3);
-    io.SaveToSourceText(W(Path("img.pas")), kTestType, 0);
+    io.SaveToSourceText(test::Wide(Path("img.pas")), kTestType, 0);
     std::string text = test::ReadFile(Path("img.pas"));
     EXPECT_NE(text.find("  img_pas_Size = 15;\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("$54,$53,$54,$46,"), std::string::npos) << text;
     EXPECT_NE(text.find("$00);\r\n"), std::string::npos) << text;
 
     // A save that writes nothing gives an empty array, not a read past the data.
-    io.SaveToSourceText(W(Path("none.txt")), 21, 1);
+    io.SaveToSourceText(test::Wide(Path("none.txt")), 21, 1);
     EXPECT_EQ(test::ReadFile(Path("none.txt")), "\\\\ Size=0\r\n\r\n");
 }
 
@@ -523,7 +521,7 @@ TEST_F(ComponentTest, LoadIntoAViewUpdatesIt) {
     FakeView view;
     io.SetAttachedRododUz(&view);
     test::WriteFile(Path("v.tst"), Encode(2, 2, 0));
-    io.LoadFromFile(W(Path("v.tst")));
+    io.LoadFromFile(test::Wide(Path("v.tst")));
     EXPECT_EQ(view.Image.GetWidth(), 2);
     EXPECT_EQ(view.Updates, 1);
     EXPECT_EQ(view.ImageChanges, 1);
@@ -548,7 +546,7 @@ TEST_F(ComponentTest, AsynchronousLoadPostsItsMessagesInOrder) {
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return release; });
     };
-    io.LoadFromFile(W(Path("big.tst")));
+    io.LoadFromFile(test::Wide(Path("big.tst")));
     EXPECT_TRUE(view.Image.IsEmpty()); // returned before the image changed
     {
         std::lock_guard lock(m);
@@ -586,7 +584,7 @@ TEST_F(ComponentTest, AsynchronousFailureStillFinishes) {
     FakeView view;
     io.SetAttachedRododUz(&view);
     io.AsyncMode = true;
-    io.LoadFromFile(W(Path("missing.tst")));
+    io.LoadFromFile(test::Wide(Path("missing.tst")));
     io.WaitThreads(false);
     EXPECT_TRUE(io.Aborting);
     std::lock_guard lock(gQueueLock);
@@ -599,7 +597,7 @@ TEST_F(ComponentTest, AsynchronousFailureStillFinishes) {
 TEST_F(ComponentTest, OwnImageWorksSynchronouslyInAsyncMode) {
     io.AsyncMode = true;
     test::WriteFile(Path("s.tst"), Encode(2, 3, 0));
-    io.LoadFromFile(W(Path("s.tst")));
+    io.LoadFromFile(test::Wide(Path("s.tst")));
     EXPECT_EQ(io.GetRDBitmap()->GetHeight(), 3);
     EXPECT_EQ(finishes, 1);
 }
@@ -617,7 +615,7 @@ TEST_F(ComponentTest, DestructorWaitsForItsThreads) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             done = true;
         };
-        local.LoadFromFile(W(Path("w.tst")));
+        local.LoadFromFile(test::Wide(Path("w.tst")));
     }
     EXPECT_TRUE(done);
     RDIOPostMessage = nullptr;
@@ -639,11 +637,11 @@ TEST_F(ComponentTest, RawLoadsReachThePluginOnceTheBuiltInRowIsGone) {
     RDFormatRegistryAdd(std::move(row));
     test::WriteFile(Path("shot.crw"), Encode(2, 1, 0));
 
-    io.LoadFromFile(W(Path("shot.crw"))); // the built-in row has no reader here
+    io.LoadFromFile(test::Wide(Path("shot.crw"))); // the built-in row has no reader here
     EXPECT_TRUE(io.Aborting);
 
     RDFormatRegistryRemove(20);
-    io.LoadFromFile(W(Path("shot.crw")));
+    io.LoadFromFile(test::Wide(Path("shot.crw")));
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(io.Params->FILETYPE, kTestType + 1);
 
@@ -655,11 +653,11 @@ TEST_F(ComponentTest, RawLoadsReachThePluginOnceTheBuiltInRowIsGone) {
     EXPECT_EQ(io.Params->FILETYPE, kTestType + 1);
 
     // So does the file load by name, which keeps the file's name.
-    io.LoadFromFileRAW(W(Path("shot.crw")));
+    io.LoadFromFileRAW(test::Wide(Path("shot.crw")));
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 2);
     EXPECT_EQ(io.Params->FILETYPE, kTestType + 1);
-    EXPECT_EQ(io.Params->FILENAME, W(Path("shot.crw")));
+    EXPECT_EQ(io.Params->FILENAME, test::Wide(Path("shot.crw")));
 }
 
 TEST_F(ComponentTest, EntryThatDoesNotAbortBeforeOpening) {
@@ -668,7 +666,7 @@ TEST_F(ComponentTest, EntryThatDoesNotAbortBeforeOpening) {
     e.AbortBeforeOpen = false;
     RDIORegisterEntry(4, e);
     io.Aborting = false;
-    EXPECT_THROW(io.LoadFromFile(W(Path("missing.pcx"))), EStreamError);
+    EXPECT_THROW(io.LoadFromFile(test::Wide(Path("missing.pcx"))), EStreamError);
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(finishes, 1);
 }
@@ -704,14 +702,14 @@ namespace {
 
 TEST_F(ComponentTest, AutoLoadTrustsTheContent) {
     test::WriteFile(Path("named.dat"), Encode(2, 2, 1));
-    io.LoadFromFileAuto(W(Path("named.dat")));
+    io.LoadFromFileAuto(test::Wide(Path("named.dat")));
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(io.Params->FILETYPE, kTestType);
     EXPECT_EQ(finishes, 1);
-    io.LoadFromFile(W(Path("named.dat"))); // by name: no row for .dat
+    io.LoadFromFile(test::Wide(Path("named.dat"))); // by name: no row for .dat
     EXPECT_TRUE(io.Aborting);
     io.Aborting = false;
-    io.LoadFromFileFormat(W(Path("named.dat")), 12345);
+    io.LoadFromFileFormat(test::Wide(Path("named.dat")), 12345);
     EXPECT_TRUE(io.Aborting);
     EXPECT_EQ(finishes, 2);
 }
@@ -726,14 +724,14 @@ TEST_F(ComponentTest, FilesCarryNoStreamHeader) {
     RegisterEntry(1, "TIFF");
     io.StreamHeaders = true;
     io.GetRDBitmap()->Allocate(2, 2, rd24RGB);
-    io.SaveToFile(W(Path("plain.tif")));
+    io.SaveToFile(test::Wide(Path("plain.tif")));
     ASSERT_FALSE(io.Aborting);
     EXPECT_EQ(test::ReadFile(Path("plain.tif")).substr(0, 4), "TSTF");
     io.GetRDBitmap()->FreeImage(true);
-    io.LoadFromFile(W(Path("plain.tif")));
+    io.LoadFromFile(test::Wide(Path("plain.tif")));
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 2);
-    EXPECT_EQ(io.Params->FILENAME, W(Path("plain.tif")));
+    EXPECT_EQ(io.Params->FILENAME, test::Wide(Path("plain.tif")));
     EXPECT_EQ(io.Params->FILETYPE, 1);
 }
 

@@ -16,8 +16,6 @@ using namespace tess::test::rawsynth;
 
 namespace {
 
-std::wstring W(const std::string& S) { return std::wstring(S.begin(), S.end()); }
-
 Bytes CanonCiff(const Bytes* Preview) {
     static Heap image{{Record{0x1031, U16s(false, {0, 1896, 1440, 0})}}};
     Bytes mm;
@@ -44,9 +42,9 @@ TEST_F(RawIO, ParamsOfACameraFileThroughTheComponent) {
     Bytes ciff = CanonCiff(nullptr);
     WriteFile(file, std::string(ciff.begin(), ciff.end()));
     // The content alone finds the camera reader.
-    EXPECT_EQ(RDDetectFileFormat(W(file), false), 20);
+    EXPECT_EQ(RDDetectFileFormat(test::Wide(file), false), 20);
     TRododUzIO io(nullptr);
-    io.ReadParamsFromFile(W(file));
+    io.ReadParamsFromFile(test::Wide(file));
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(io.Params->FILETYPE, 20);
     EXPECT_EQ(io.Params->WIDTH, 1894);
@@ -56,7 +54,7 @@ TEST_F(RawIO, ParamsOfACameraFileThroughTheComponent) {
     // Other files are not taken for camera files.
     std::string text = Dir / "note.dat";
     WriteFile(text, std::string(4000, 'x'));
-    io.ReadParamsFromFile(W(text));
+    io.ReadParamsFromFile(test::Wide(text));
     EXPECT_NE(io.Params->FILETYPE, 20);
 }
 
@@ -81,7 +79,7 @@ TEST_F(RawIO, LoadGivesTheEmbeddedPreview) {
     WriteFile(file, std::string(ciff.begin(), ciff.end()));
     TRododUzIO io(nullptr);
     io.Params->SetRAW_GetExifThumbnail(true);
-    io.LoadFromFile(W(file));
+    io.LoadFromFile(test::Wide(file));
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 40);
     EXPECT_EQ(io.GetRDBitmap()->GetHeight(), 30);
@@ -99,7 +97,7 @@ TEST_F(RawIO, ExifOfATiffCameraFile) {
     std::string file = Dir / "shot.cr2";
     WriteFile(file, std::string(tiff.begin(), tiff.end()));
     TRododUzIO io(nullptr);
-    io.ReadParamsFromFile(W(file));
+    io.ReadParamsFromFile(test::Wide(file));
     EXPECT_EQ(io.Params->FILETYPE, 20);
     EXPECT_EQ(io.Params->EXIF_MAKE, "Canon");
     EXPECT_EQ(io.Params->EXIF_MODEL, "Canon EOS 20D");
@@ -110,6 +108,6 @@ TEST_F(RawIO, ExifOfATiffCameraFile) {
     // A truncated header is refused, not read past.
     Bytes cut(tiff.begin(), tiff.begin() + 6);
     WriteFile(file, std::string(cut.begin(), cut.end()));
-    io.ReadParamsFromFile(W(file));
+    io.ReadParamsFromFile(test::Wide(file));
     EXPECT_NE(io.Params->FILETYPE, 20);
 }

@@ -35,8 +35,6 @@ namespace {
 
 constexpr TColor kRed = 0x0000FF;
 
-std::wstring Wide(const std::string& S) { return std::wstring(S.begin(), S.end()); }
-
 std::string Bytes(TMemoryStream& S) {
     return std::string(static_cast<const char*>(S.GetMemory()), size_t(S.GetSize()));
 }
@@ -85,7 +83,7 @@ TEST_F(IOObjectsTest, VectorFileLoadsIntoTheAttachedViewOverATransparentImage) {
     test::WriteFile(file, RDV());
     TRododUzVect* v = NewVect();
     TRododUzIO* io = v->GetIO();
-    io->LoadFromFile(Wide(file));
+    io->LoadFromFile(test::Wide(file));
     EXPECT_FALSE(io->Aborting) << io->GetObjectsFailReason();
     EXPECT_EQ(io->Params->FILETYPE, 25);
     ASSERT_EQ(v->GetObjectsCount(), 2);
@@ -133,11 +131,11 @@ TEST_F(IOObjectsTest, VectorFileLoadedIntoAViewIsLaidOutAsAPicture) {
             TRDBitmap picture(c.Before, c.Before, rd24RGB);
             picture.Fill(0.0);
             io->GetRDBitmap()->Assign(&picture);
-            io->SaveToFile(Wide(png));
-            io->LoadFromFile(Wide(png));
+            io->SaveToFile(test::Wide(png));
+            io->LoadFromFile(test::Wide(png));
             ASSERT_FALSE(io->Aborting);
         }
-        io->LoadFromFile(Wide(file));
+        io->LoadFromFile(test::Wide(file));
         ASSERT_FALSE(io->Aborting) << io->GetObjectsFailReason();
         ASSERT_EQ(v->GetRDBitmap()->GetWidth(), 60);
         // Where the view shows the picture and at what zoom.
@@ -183,8 +181,8 @@ TEST_F(IOObjectsTest, VectorFileIsDrawnIntoAPlainImage) {
     TRododUzIO io(nullptr);
     for (const bool byType : {false, true}) {
         SCOPED_TRACE(byType ? "by type" : "by extension");
-        if (byType) io.LoadFromFileFormat(Wide(file), 25);
-        else io.LoadFromFile(Wide(file));
+        if (byType) io.LoadFromFileFormat(test::Wide(file), 25);
+        else io.LoadFromFile(test::Wide(file));
         EXPECT_FALSE(io.Aborting) << io.GetObjectsFailReason();
         TRDBitmap* image = io.GetRDBitmap();
         ASSERT_EQ(image->GetWidth(), 60);
@@ -205,7 +203,7 @@ TEST_F(IOObjectsTest, LayersAndAllFilesLoadIntoViewsAndImages) {
         SCOPED_TRACE("layers into a plain image");
         TRDLoadScope outer; // kept open to read what the load counted
         TRododUzIO io(nullptr);
-        io.LoadFromFile(Wide(lyr));
+        io.LoadFromFile(test::Wide(lyr));
         EXPECT_FALSE(io.Aborting);
         EXPECT_EQ(io.Params->FILETYPE, 26);
         ASSERT_EQ(io.GetRDBitmap()->GetWidth(), 50);
@@ -216,7 +214,7 @@ TEST_F(IOObjectsTest, LayersAndAllFilesLoadIntoViewsAndImages) {
     {
         SCOPED_TRACE("both into a plain image");
         TRododUzIO io(nullptr);
-        io.LoadFromFile(Wide(all));
+        io.LoadFromFile(test::Wide(all));
         EXPECT_FALSE(io.Aborting);
         ASSERT_EQ(io.GetRDBitmap()->GetWidth(), 50);
         EXPECT_EQ(Pixel(io.GetRDBitmap(), 5, 5), TColor(0xFF0000));
@@ -256,7 +254,7 @@ TEST_F(IOObjectsTest, LayersFileIntoAPlainImageIsMergedAsTheViewShowsIt) {
     test::WriteFile(file, Bytes(s));
 
     TRododUzIO io(nullptr);
-    io.LoadFromFile(Wide(file));
+    io.LoadFromFile(test::Wide(file));
     ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
     ASSERT_EQ(io.GetRDBitmap()->GetWidth(), 50);
     EXPECT_EQ(Pixel(io.GetRDBitmap(), 10, 10), TColor(0xFF0000)) << "the masked layer is hidden";
@@ -296,7 +294,7 @@ TEST_F(IOObjectsTest, BadFilesFailCleanly) {
         TRododUzVect* v = NewVect();
         v->AddObjectRecord(RedBox(1, 1, 5, 5));
         v->AddObjectRecord(RedBox(2, 2, 7, 7));
-        v->GetIO()->LoadFromFile(Wide(file));
+        v->GetIO()->LoadFromFile(test::Wide(file));
         EXPECT_TRUE(v->GetIO()->Aborting);
         ASSERT_EQ(v->GetObjectsCount(), 2);
         EXPECT_EQ(v->GetObjRecord(1)->X2, 7);
@@ -305,13 +303,13 @@ TEST_F(IOObjectsTest, BadFilesFailCleanly) {
 
         TRododUzIO io(nullptr);
         io.GetRDBitmap()->Allocate(7, 7, rd24RGB);
-        io.LoadFromFile(Wide(file));
+        io.LoadFromFile(test::Wide(file));
         EXPECT_TRUE(io.Aborting);
         EXPECT_FALSE(io.GetObjectsFailReason().empty());
         EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 7);
     }
     TRododUzIO io(nullptr);
-    io.LoadFromFile(Wide(Dir / "missing.rdv"));
+    io.LoadFromFile(test::Wide(Dir / "missing.rdv"));
     EXPECT_TRUE(io.Aborting);
 }
 
@@ -345,7 +343,7 @@ TEST_F(IOObjectsTest, PicturesOfFarObjectsAndLayersAreBoundedByTheirFile) {
         test::WriteFile(file, c.Bytes);
         TRododUzIO io(nullptr);
         io.GetRDBitmap()->Allocate(7, 7, rd24RGB);
-        io.LoadFromFile(Wide(file));
+        io.LoadFromFile(test::Wide(file));
         EXPECT_EQ(io.Aborting, c.Width == 0) << io.GetObjectsFailReason();
         EXPECT_EQ(io.GetRDBitmap()->GetWidth(), c.Width ? c.Width : 7);
         if (c.Width == 0) {
@@ -361,7 +359,7 @@ std::string Text(const test::bombs::Bytes& B) { return std::string(B.begin(), B.
 void ExpectLoad(const std::string& File, int Width, const char* Why = "") {
     TRododUzIO io(nullptr);
     io.GetRDBitmap()->Allocate(7, 7, rd24RGB);
-    EXPECT_NO_THROW(io.LoadFromFile(Wide(File)));
+    EXPECT_NO_THROW(io.LoadFromFile(test::Wide(File)));
     EXPECT_EQ(io.Aborting, Width == 0) << io.GetObjectsFailReason();
     EXPECT_EQ(io.GetRDBitmap()->GetWidth(), Width ? Width : 7);
     if (Width == 0 && test::MeterRefused(Why)) {
@@ -470,7 +468,7 @@ TEST_F(IOObjectsTest, DrawingsDearerThanALoadAreRefusedWhileTheyDraw) {
         const bool priced = test::MeterRefused(c.Why);
         TRododUzIO io(nullptr);
         io.GetRDBitmap()->Allocate(7, 7, rd24RGB);
-        EXPECT_NO_THROW(io.LoadFromFile(Wide(file)));
+        EXPECT_NO_THROW(io.LoadFromFile(test::Wide(file)));
         if (!priced) {
             ExpectLoad(file, 0, c.Why);
         } else if (io.Aborting) {
@@ -479,7 +477,7 @@ TEST_F(IOObjectsTest, DrawingsDearerThanALoadAreRefusedWhileTheyDraw) {
         }
         TRododUzVect* v = NewVect();
         v->AddObjectRecord(RedBox(1, 1, 5, 5));
-        v->GetIO()->LoadFromFile(Wide(file));
+        v->GetIO()->LoadFromFile(test::Wide(file));
         if (priced && !v->GetIO()->Aborting) continue;
         EXPECT_TRUE(v->GetIO()->Aborting);
         EXPECT_EQ(v->GetObjectsCount(), 1) << "the view's objects stay";
@@ -500,7 +498,7 @@ TEST_F(IOObjectsTest, ARefusalWhileTheImageIsSizedLeavesItAsItWas) {
     v->GetProc()->OnProgress = [v](TObject*, int) {
         if (v->GetRDBitmap()->GetWidth() != 30) RDLoadRefuse("planted");
     };
-    v->GetIO()->LoadFromFile(Wide(file));
+    v->GetIO()->LoadFromFile(test::Wide(file));
     v->GetProc()->OnProgress = nullptr;
     EXPECT_TRUE(v->GetIO()->Aborting);
     EXPECT_EQ(v->GetObjectsCount(), 1) << "the view's objects stay";
@@ -550,10 +548,10 @@ TEST_F(IOObjectsTest, ObjectsHoldNoMoreMemoryThanTheirFilePaysFor) {
     ExpectLoad(same, 0, "objects hold more than the file's data pays for");
     TRododUzVect* v = NewVect();
     v->AddObjectRecord(RedBox(1, 1, 5, 5));
-    v->GetIO()->LoadFromFile(Wide(same));
+    v->GetIO()->LoadFromFile(test::Wide(same));
     EXPECT_TRUE(v->GetIO()->Aborting);
     EXPECT_EQ(v->GetObjectsCount(), 1);
-    v->GetIO()->LoadFromFile(Wide(spread));
+    v->GetIO()->LoadFromFile(test::Wide(spread));
     EXPECT_FALSE(v->GetIO()->Aborting) << v->GetIO()->GetObjectsFailReason();
     EXPECT_EQ(v->GetObjectsCount(), 5000);
 }
@@ -592,13 +590,13 @@ TEST_F(IOObjectsTest, BitmapObjectsPastTheFloorArePaidForByTheirData) {
     {
         test::bombs::DataFloorScope lifted(int64_t(1) << 40);
         TRododUzIO io(nullptr);
-        io.LoadFromFile(Wide(noise));
+        io.LoadFromFile(test::Wide(noise));
         ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
         drawn = test::BitmapRGBA(*io.GetRDBitmap());
     }
     test::bombs::DataFloorScope floor(int64_t(side) * side * 4 + 1000);
     TRododUzIO io(nullptr);
-    io.LoadFromFile(Wide(noise));
+    io.LoadFromFile(test::Wide(noise));
     ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
     EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), drawn));
     ExpectLoad(blank, 620);
@@ -680,13 +678,13 @@ TEST_F(IOObjectsTest, EveryEntryDrawsWithinALoad) {
     };
     {
         SCOPED_TRACE("objects drawn into a plain image");
-        plain([&](TRododUzIO& Io) { Io.LoadObjectsFromFile(Wide(rdv), kRDIOObjectsRDV); });
-        plain([&](TRododUzIO& Io) { Io.LoadFromFile(Wide(rdv)); });
+        plain([&](TRododUzIO& Io) { Io.LoadObjectsFromFile(test::Wide(rdv), kRDIOObjectsRDV); });
+        plain([&](TRododUzIO& Io) { Io.LoadFromFile(test::Wide(rdv)); });
     }
     {
         SCOPED_TRACE("layers and objects drawn into a plain image");
-        plain([&](TRododUzIO& Io) { Io.LoadObjectsFromFile(Wide(all), kRDIOObjectsAll); });
-        plain([&](TRododUzIO& Io) { Io.LoadFromFileFormat(Wide(all), kRDIOObjectsAll); });
+        plain([&](TRododUzIO& Io) { Io.LoadObjectsFromFile(test::Wide(all), kRDIOObjectsAll); });
+        plain([&](TRododUzIO& Io) { Io.LoadFromFileFormat(test::Wide(all), kRDIOObjectsAll); });
     }
     {
         SCOPED_TRACE("the loader itself");
@@ -699,8 +697,8 @@ TEST_F(IOObjectsTest, EveryEntryDrawsWithinALoad) {
     }
     {
         SCOPED_TRACE("into a vector view");
-        viewed([&](TRododUzIO& Io) { Io.LoadObjectsFromFile(Wide(rdv), kRDIOObjectsRDV); });
-        viewed([&](TRododUzIO& Io) { Io.LoadObjectsFromFile(Wide(all), kRDIOObjectsAll); });
+        viewed([&](TRododUzIO& Io) { Io.LoadObjectsFromFile(test::Wide(rdv), kRDIOObjectsRDV); });
+        viewed([&](TRododUzIO& Io) { Io.LoadObjectsFromFile(test::Wide(all), kRDIOObjectsAll); });
         for (const std::string& file : {rdv, all}) {
             TMemoryStream s;
             s.LoadFromFile(file);
@@ -803,15 +801,15 @@ TEST_F(IOObjectsTest, ExceptionsWhileLoadingAreTheLoadsFailure) {
 
         TRododUzIO io(nullptr);
         io.GetRDBitmap()->Allocate(7, 7, rd24RGB);
-        EXPECT_NO_THROW(io.LoadFromFile(Wide(file)));
-        EXPECT_NO_THROW(io.LoadFromFileAuto(Wide(file)));
+        EXPECT_NO_THROW(io.LoadFromFile(test::Wide(file)));
+        EXPECT_NO_THROW(io.LoadFromFileAuto(test::Wide(file)));
         EXPECT_TRUE(io.Aborting);
         EXPECT_FALSE(io.GetObjectsFailReason().empty());
         EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 7);
         if (mode == 1) {
             TRododUzVect* v = NewVect();
             v->AddObjectRecord(RedBox(1, 1, 5, 5));
-            EXPECT_NO_THROW(v->GetIO()->LoadFromFile(Wide(file)));
+            EXPECT_NO_THROW(v->GetIO()->LoadFromFile(test::Wide(file)));
             EXPECT_TRUE(v->GetIO()->Aborting);
             EXPECT_EQ(v->GetObjectsCount(), 1);
         }
@@ -871,7 +869,7 @@ TEST_F(IOObjectsTest, AFileIsReadOnceAndAViewToldOnce) {
         TCounted::Reads = 0;
         if (c.Into == 2) {
             TRododUzIO io(nullptr);
-            io.LoadFromFile(Wide(c.File));
+            io.LoadFromFile(test::Wide(c.File));
             EXPECT_EQ(io.Aborting, !c.Loads) << io.GetObjectsFailReason();
             EXPECT_EQ(TCounted::Reads, 1);
             continue;
@@ -883,7 +881,7 @@ TEST_F(IOObjectsTest, AFileIsReadOnceAndAViewToldOnce) {
         int told = 0;
         v->OnVectorialChanged = [&](TObject*) { ++told; };
         if (c.Into == 0) {
-            v->GetIO()->LoadFromFile(Wide(c.File));
+            v->GetIO()->LoadFromFile(test::Wide(c.File));
         } else {
             TFileStream s(c.File, fmOpenRead);
             v->GetIO()->LoadFromStream(&s);
@@ -991,7 +989,7 @@ TEST_F(IOObjectsTest, UsersFilesLoadAsTheirObjectsAndLayersDraw) {
     test::WriteFile(file, Bytes(rdv));
     {
         TRododUzIO io(nullptr);
-        io.LoadFromFile(Wide(file));
+        io.LoadFromFile(test::Wide(file));
         ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
         EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), test::BitmapRGBA(expected)));
     }
@@ -1020,7 +1018,7 @@ TEST_F(IOObjectsTest, UsersFilesLoadAsTheirObjectsAndLayersDraw) {
         direct->LayersMergeAll();
         if (objects) direct->CopyObjectsToBack(true);
         TRododUzIO io(nullptr);
-        io.LoadFromFile(Wide(name));
+        io.LoadFromFile(test::Wide(name));
         ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
         EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 3000);
         EXPECT_EQ(io.GetRDBitmap()->GetHeight(), 2000);
@@ -1069,14 +1067,14 @@ TEST_F(IOObjectsTest, APictureWiderThanADrawingSurfaceIsDrawnWhole) {
     {
         SCOPED_TRACE("into a plain image");
         TRododUzIO io(nullptr);
-        io.LoadFromFile(Wide(file));
+        io.LoadFromFile(test::Wide(file));
         ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
         expectLine(io.GetRDBitmap());
     }
     {
         SCOPED_TRACE("into a vector view, then drawn into its image");
         TRododUzVect* v = NewVect();
-        v->GetIO()->LoadFromFile(Wide(file));
+        v->GetIO()->LoadFromFile(test::Wide(file));
         ASSERT_FALSE(v->GetIO()->Aborting) << v->GetIO()->GetObjectsFailReason();
         ASSERT_EQ(v->GetObjectsCount(), 1);
         v->CopyObjectsToBack(true);

@@ -28,8 +28,6 @@ namespace drawings = test::drawings;
 
 using test::MeterRefused;
 
-std::wstring Wide(const std::string& S) { return std::wstring(S.begin(), S.end()); }
-
 // The pixel limit lifted for a while: the meter then counts nothing.
 struct TMeterLifted {
     TMeterLifted() : FOld(RDGetMaxImagePixels()) { RDSetMaxImagePixels(0); }
@@ -60,12 +58,12 @@ TEST_F(PaintMeterTest, DrawingsThatCostLittleLoadAndDrawAsWithoutTheMeter) {
         {
             TMeterLifted lifted;
             TRododUzIO io(nullptr);
-            io.LoadFromFile(Wide(file));
+            io.LoadFromFile(test::Wide(file));
             ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
             unmetered = test::BitmapRGBA(*io.GetRDBitmap());
         }
         TRododUzIO io(nullptr);
-        io.LoadFromFile(Wide(file));
+        io.LoadFromFile(test::Wide(file));
         ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
         EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), unmetered));
     }
@@ -85,7 +83,7 @@ TEST_F(PaintMeterTest, DrawingsThatAskForMoreAreRefusedWhileTheyDraw) {
         const std::string file = Write(s);
         {
             TRododUzIO io(nullptr);
-            io.LoadFromFile(Wide(file));
+            io.LoadFromFile(test::Wide(file));
             // Letters as large as the picture cost less than their price: within the allowance, they load.
             if (!io.Aborting && name == "huge-letters.rdv") continue;
             EXPECT_TRUE(io.Aborting);
@@ -93,7 +91,7 @@ TEST_F(PaintMeterTest, DrawingsThatAskForMoreAreRefusedWhileTheyDraw) {
         }
         TRododUzVect* v = PlaceVect(30, 20, double(0x00FF00));
         v->AddObjectRecord(drawings::Covering(vokBox, 5));
-        v->GetIO()->LoadFromFile(Wide(file));
+        v->GetIO()->LoadFromFile(test::Wide(file));
         // Each load is judged on its own: on a busy machine the clock may refuse one and not the other.
         if (!v->GetIO()->Aborting && name == "huge-letters.rdv") continue;
         EXPECT_TRUE(v->GetIO()->Aborting);
@@ -139,7 +137,7 @@ TEST_F(PaintMeterTest, AThousandShadowedBoxesLoadIntoAView) {
         test::ResetPeak();
         const int64_t before = test::StatusBytes("VmRSS");
         const double start = test::ProcessSeconds();
-        v->GetIO()->LoadFromFile(Wide(file));
+        v->GetIO()->LoadFromFile(test::Wide(file));
         o.Seconds = test::ProcessSeconds() - start;
         o.PeakBytes = test::StatusBytes("VmHWM") - before;
         o.Loaded = !v->GetIO()->Aborting;
@@ -176,11 +174,11 @@ TEST_F(PaintMeterTest, ArcsOfWidePensLoad) {
         SCOPED_TRACE(s.Name);
         const std::string file = Write(s);
         TRododUzIO io(nullptr);
-        io.LoadFromFile(Wide(file));
+        io.LoadFromFile(test::Wide(file));
         if (test::kOptimised || !io.Aborting) EXPECT_FALSE(io.Aborting) << io.GetObjectsFailReason();
         else EXPECT_TRUE(MeterRefused(io.GetObjectsFailReason())) << io.GetObjectsFailReason();
         TRododUzVect* v = PlaceVect(30, 20, double(0x00FF00));
-        v->GetIO()->LoadFromFile(Wide(file));
+        v->GetIO()->LoadFromFile(test::Wide(file));
         if (test::kOptimised || !v->GetIO()->Aborting) {
             EXPECT_FALSE(v->GetIO()->Aborting) << v->GetIO()->GetObjectsFailReason();
         }
@@ -212,7 +210,7 @@ TEST_F(PaintMeterTest, LongPathsEndWithinTheirBounds) {
             const std::string file = Write(s);
             const double start = test::ProcessSeconds();
             TRododUzIO io(nullptr);
-            io.LoadFromFile(Wide(file));
+            io.LoadFromFile(test::Wide(file));
             seconds[times / 4] = test::ProcessSeconds() - start;
             if (io.Aborting) {
                 EXPECT_TRUE(MeterRefused(io.GetObjectsFailReason())) << io.GetObjectsFailReason();

@@ -26,6 +26,9 @@ inline constexpr bool kOptimised = !kSanitized;
 inline constexpr bool kOptimised = false;
 #endif
 
+// Plain ASCII text (a test's paths) as the library's wide strings.
+inline std::wstring Wide(const std::string& Ascii) { return std::wstring(Ascii.begin(), Ascii.end()); }
+
 // This thread's processor time: what a busy machine's other work slows least.
 double ThreadNanoseconds();
 inline double ThreadSeconds() { return ThreadNanoseconds() * 1e-9; }
