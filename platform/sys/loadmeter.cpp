@@ -20,7 +20,13 @@ namespace {
 std::atomic<int64_t> MaxImagePixels{RDDefaultMaxImagePixels};
 std::atomic<int64_t> DataFloorBytes{RDDefaultDataFloorBytes};
 std::atomic<int64_t> BaseBudget{RDLoadBaseBudget};
+std::atomic<double> ClockScale{1.0};
 } // namespace
+
+void RDSetLoadClockScale(double Scale) noexcept {
+    ClockScale.store(std::isfinite(Scale) && Scale > 0 ? Scale : 1.0, std::memory_order_relaxed);
+}
+double RDGetLoadClockScale() noexcept { return ClockScale.load(std::memory_order_relaxed); }
 
 int64_t RDGetLoadBaseBudget() { return BaseBudget.load(std::memory_order_relaxed); }
 void RDSetLoadBaseBudget(int64_t Ns) { BaseBudget.store(std::max<int64_t>(Ns, 0), std::memory_order_relaxed); }
@@ -219,8 +225,9 @@ struct TLoadMeter {
     int64_t DrawnDelivered = 0;
     int64_t Consumed = 0;
     int Drawing = 0;
-    int64_t DearNs = 0; // what a dear codec's pixels add to the budget
-    int64_t Later = 0;  // priced work of later paints
+    int64_t DearNs = 0;   // what a dear codec's pixels add to the budget
+    int64_t ExpectNs = 0; // the work the file's data asks for, summed
+    int64_t Later = 0;    // priced work of later paints
     // The machine's measure: where the load began, and what it has taken.
     int64_t CpuStartNs = 0;
     int64_t ResidentStart = 0;
@@ -246,7 +253,8 @@ int64_t Budget() {
     return SaturatingAdd(
         SaturatingAdd(SaturatingAdd(RDGetLoadBaseBudget(), SaturatingMul(Meter.Input, RDLoadBudgetPerByte)),
                       SaturatingMul(pixels, RDLoadBudgetPerPixel)),
-        SaturatingAdd(SaturatingMul(Meter.DrawnDelivered, RDLoadBudgetPerDrawnPixel), Meter.DearNs));
+        SaturatingAdd(SaturatingAdd(SaturatingMul(Meter.DrawnDelivered, RDLoadBudgetPerDrawnPixel), Meter.DearNs),
+                      Meter.ExpectNs));
 }
 
 // The clock is held to the budget with half its floor again, and to no less
@@ -327,7 +335,9 @@ int64_t ResidentBytes() {
 
 // Reads the machine's measure and holds the load to its allowance.
 bool Measure() {
-    Meter.MeasuredNs = ClockNs(CLOCK_THREAD_CPUTIME_ID) - Meter.CpuStartNs + Meter.ChildNs;
+    const int64_t cpu = ClockNs(CLOCK_THREAD_CPUTIME_ID) - Meter.CpuStartNs + Meter.ChildNs;
+    const double scale = RDGetLoadClockScale();
+    Meter.MeasuredNs = scale == 1.0 ? cpu : int64_t(std::min(double(cpu) * scale, 4.0e18));
     const int64_t resident = ResidentBytes();
     if (resident > 0) Meter.MeasuredBytes = std::max(Meter.MeasuredBytes, resident - Meter.ResidentStart);
     if (Meter.MeasuredNs > TimeAllowance()) {
@@ -491,6 +501,12 @@ void RDLoadDeliverDear(int64_t Pixels, int64_t NsPerPixel) noexcept {
     const int64_t beyond = std::max<int64_t>(NsPerPixel - RDLoadBudgetPerPixel, 0);
     Meter.DearNs = std::max(Meter.DearNs, SaturatingMul(Pixels, beyond));
 }
+
+void RDLoadExpect(int64_t Ns) noexcept {
+    if (Meter.Open && Ns > 0) Meter.ExpectNs = SaturatingAdd(Meter.ExpectNs, Ns);
+}
+
+int64_t RDLoadExpectedNs() noexcept { return Meter.Open ? Meter.ExpectNs : 0; }
 
 void RDLoadConsumed(int64_t Position) noexcept {
     if (Meter.Open) Meter.Consumed = std::max(Meter.Consumed, Position);

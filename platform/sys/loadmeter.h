@@ -237,6 +237,15 @@ void RDLoadDeliver(int64_t Pixels) noexcept;
 // NsPerPixel a pixel instead, told before the codec works, since its own
 // planes and passes come before the picture is made.
 void RDLoadDeliverDear(int64_t Pixels, int64_t NsPerPixel) noexcept;
+// Work the file's own data asks for, told from what it holds before the work
+// is done (a progressive JPEG's scans over its blocks, its colour model, a
+// codec's coding passes, frames composed one after another into one screen):
+// the budget, and with it the clock's allowance, grows by Ns, summed over the
+// load, so that a valid file is allowed what a reference decoder spends on
+// it. A reader tells only work its coded data bounds (a scan needs its
+// header's bytes, a frame its own), so that a few bytes cannot buy seconds.
+void RDLoadExpect(int64_t Ns) noexcept;
+int64_t RDLoadExpectedNs() noexcept;
 // How far the load's sources were really read: the data a picture may be paid
 // by, not a declared window or the padding after a picture's end.
 void RDLoadConsumed(int64_t Position) noexcept;
@@ -313,6 +322,12 @@ inline constexpr int64_t RDLoadBudgetPerPixel = 40;
 // pixels pay for what making and handing it over costs, not for decoding, so
 // that a few records asking for the largest picture cannot buy seconds.
 inline constexpr int64_t RDLoadBudgetPerDrawnPixel = 4;
+
+// The machine's processor time is read this many times as long: a slower
+// machine, for the tests that hold valid files to a margin. Library-wide; 1
+// unless a test sets it.
+void RDSetLoadClockScale(double Scale) noexcept;
+double RDGetLoadClockScale() noexcept;
 
 // Opens and closes the meter with the outermost load scope (bitmap.cpp).
 // Closing hands back to the system what the load freed: the release hook's

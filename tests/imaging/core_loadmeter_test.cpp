@@ -271,6 +271,33 @@ TEST(LoadMeter, AChildsProcessorTimeCountsAsTheLoads) {
     EXPECT_STREQ(RDLoadRefusal(), "the load's processor time passed what its file and its pictures allow");
 }
 
+// The work a file's data asks for widens the budget and the clock with it,
+// summed over the load; a scaled clock (a slower machine) reads the same
+// processor time as more.
+TEST(LoadMeter, ExpectedWorkWidensTheAllowanceAndAScaledClockReadsMore) {
+    {
+        TRDLoadScope load;
+        const int64_t budget = RDLoadWorkBudget(), allowance = RDLoadTimeAllowanceNs();
+        RDLoadExpect(300'000'000);
+        RDLoadExpect(200'000'000);
+        RDLoadExpect(-5); // nothing taken back
+        EXPECT_EQ(RDLoadExpectedNs(), 500'000'000);
+        EXPECT_EQ(RDLoadWorkBudget(), budget + 500'000'000);
+        EXPECT_GT(RDLoadTimeAllowanceNs(), allowance);
+    }
+    EXPECT_EQ(RDLoadExpectedNs(), 0); // the next load starts afresh
+    RDSetLoadClockScale(3.0);
+    {
+        TRDLoadScope load;
+        const double allowance = double(RDLoadTimeAllowanceNs()) * 1e-9;
+        EXPECT_TRUE(RDLoadChildSeconds(allowance / 4)); // read as three quarters
+        EXPECT_GE(RDLoadMeasuredNs(), int64_t(allowance * 0.75 * 1e9));
+        EXPECT_FALSE(RDLoadChildSeconds(allowance / 8)); // read as the allowance and more
+    }
+    RDSetLoadClockScale(0); // no scale at all is refused: the clock reads as it is
+    EXPECT_EQ(RDGetLoadClockScale(), 1.0);
+}
+
 // The library's own state read back is trusted: within the scope no meter
 // opens and no data rule refuses, and the load set aside comes back after.
 TEST(LoadMeter, TheLibrarysOwnStateIsReadWhole) {

@@ -15,6 +15,7 @@
 #include "tests/support/testsupport.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -52,7 +53,7 @@ struct ChildLoad {
 
 namespace detail {
 
-inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::string& WarmUp) {
+inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::string& WarmUp, double ClockScale) {
     // A small file of the same kind first: the pages of the library's own
     // state that a load writes are the test process's until then, and each
     // costs a copy the first time.
@@ -77,6 +78,7 @@ inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::
     malloc_trim(0);
     ResetPeak();
     const int64_t before = StatusBytes("VmRSS");
+    RDSetLoadClockScale(ClockScale);
     const double start = ProcessSeconds();
     {
         TRDLoadScope load;
@@ -99,11 +101,40 @@ inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::
 } // namespace detail
 
 // Path loaded once in a child (LayeredView: into a view that keeps a layered
-// file's layers, as a caller of layers loads it), after WarmUp when one is named.
-inline ChildLoad LoadInChild(const std::string& Path, bool LayeredView = false, const std::string& WarmUp = {}) {
+// file's layers, as a caller of layers loads it), after WarmUp when one is named;
+// the meter reads its processor time ClockScale times as long (a slower machine).
+inline ChildLoad LoadInChild(const std::string& Path, bool LayeredView = false, const std::string& WarmUp = {},
+                             double ClockScale = 1.0) {
     size_t bytes = 0;
     ReferenceDeflated(bytes); // made before the fork: the child only inflates it
-    return RunInChild<ChildLoad>([&] { return detail::LoadHere(Path, LayeredView, WarmUp); });
+    return RunInChild<ChildLoad>([&] { return detail::LoadHere(Path, LayeredView, WarmUp, ClockScale); });
+}
+
+// The processor time an outside decoder spends on one run of CommandLine (its
+// own and its children's), the best of Runs: the yardstick a load is held to.
+inline double ToolSeconds(const std::string& CommandLine, int Runs = 1) {
+    double best = -1;
+    for (int run = 0; run < Runs; ++run) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_CHILDREN, &before);
+        if (RunCommand(CommandLine + " >/dev/null 2>&1").ExitCode != 0) return -1;
+        getrusage(RUSAGE_CHILDREN, &after);
+        const auto seconds = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) * 1e-6; };
+        const double spent =
+            seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
+        if (best < 0 || spent < best) best = spent;
+    }
+    return best;
+}
+
+// Where a valid file's load stands against its yardstick: what a reference
+// decoder spends on it, half as much again and a second. Empty when within.
+inline std::string PastReference(const ChildLoad& R, double ToolSeconds) {
+    if (!R.Reported) return "the child died";
+    if (!R.Loaded) return std::string("refused: ") + R.Reason;
+    if (kOptimised && R.Seconds > 1.5 * ToolSeconds + 1.0)
+        return "past 1.5 times the reference decoder's " + std::to_string(ToolSeconds) + " s and a second";
+    return {};
 }
 
 // What is wrong with a load's bounds; empty when nothing is. Times are
