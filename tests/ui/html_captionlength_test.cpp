@@ -56,7 +56,10 @@ protected:
     // other work alike; each keeps its best, from three pairs up to seven
     // while the ratio is not yet met.
     void ExpectLinear(const std::function<void(const std::string&)>& Work, const std::string& Piece, int N) {
-        constexpr double kTimeable = 25e6, kLimit = 2e9, kRatio = 4.5;
+        constexpr double kTimeable = 25e6, kLimit = 2e9;
+        // An unoptimised or sanitised build's own checks of memory widen the
+        // spread; a quadratic routine still gives about 16.
+        constexpr double kRatio = test::kOptimised ? 4.5 : 6;
         const std::string shorter = Repeat(Piece, N), longer = Repeat(Piece, 4 * N);
         int runs = 1;
         double small = Round(Work, shorter, runs);
