@@ -1,11 +1,13 @@
 // The caption renderer and the system icon list: painting a 2 KB caption of
 // 40 lines, painting a 10 KB text with 1000 tags (the run cutting must stay
-// linear), and 5000 icon look-ups by extension once the list has them.
+// linear), decoding 20,000 entities and turning 80,000 line breaks into plain
+// text (one pass each), and 5000 icon look-ups by extension once the list has them.
 #include "imaging/core/canvas.h"
 #include "imaging/library/startup.h"
 #include "platform/classlib/graphics.h"
 #include "platform/shell/sysicons.h"
 #include "ui/html/htmlrender.h"
+#include "ui/html/htmltags.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +60,34 @@ BENCHMARK(BM_HtmlPaintCaption40Lines)->Unit(benchmark::kMillisecond);
 
 void BM_HtmlPaint10KWith1000Tags(benchmark::State& state) { Paint(state, Text10K(), Rect(0, 0, 800, 100000)); }
 BENCHMARK(BM_HtmlPaint10KWith1000Tags)->Unit(benchmark::kMillisecond);
+
+std::string Repeat(const std::string& Piece, int N) {
+    std::string s;
+    for (int i = 0; i < N; ++i) s += Piece;
+    return s;
+}
+
+void BM_HtmlDecode20000Entities(benchmark::State& state) {
+    const std::string text = Repeat("&amp;x&euro;", 10000);
+    for (auto _ : state) {
+        std::string s = text;
+        HTMLDecodeEntities(s);
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_HtmlDecode20000Entities)->Unit(benchmark::kMicrosecond);
+
+void BM_HtmlPlainText80000Breaks(benchmark::State& state) {
+    const std::string text = Repeat("line<BR><B>x</B>", 80000);
+    for (auto _ : state) {
+        std::string plain;
+        HTMLToPlainText(text, plain);
+        benchmark::DoNotOptimize(plain.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_HtmlPlainText80000Breaks)->Unit(benchmark::kMillisecond);
 
 void BM_SysIconLookup5000(benchmark::State& state) {
     RDConnectUnits();

@@ -1,5 +1,5 @@
 // The shortcut hint companions: the stepped bands, the hint info's Assign,
-// and the glass button's hint commands placing the window.
+// the window's least width, and the glass button's hint commands placing it.
 
 #include "ui/controls/kitglassbutton.h"
 #include "ui/controls/shortcuthint.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace tess::kitglass {
 namespace {
@@ -64,6 +65,39 @@ TEST_F(ShortCutHint, HintCommandsShowTheWindowAboveTheButtonAndFreeIt) {
     EXPECT_EQ(w->GetTop(), p.y - w->GetHeight() / 2);
     EXPECT_EQ(b->Perform(CM_HINTSHOW, 1, 0), 1);
     EXPECT_EQ(b->GetShortCutHintWindow(), nullptr);
+}
+
+// Too narrow for its text, the window widens to an "O" and 8 pixels in its
+// font, with no paint under way, whether it is hidden or shown.
+TEST_F(ShortCutHint, ResizedBelowTheLeastWidthWidensHiddenAndShown) {
+    auto w = std::make_unique<TShortCutHintWindow>(nullptr);
+    w->GetFont()->SetName("DejaVu Sans");
+    w->GetFont()->SetSize(20);
+    w->SetText("O");
+    TBitmap ruler;
+    ruler.SetSize(1, 1);
+    ruler.GetCanvas()->SetFont(w->GetFont());
+    const int least = ruler.GetCanvas()->TextWidth("O") + 8;
+    ASSERT_GT(least, 20);
+    struct Step {
+        const char* Name;
+        bool Visible;
+    } steps[] = {{"hidden, no window yet", false}, {"shown", true}, {"hidden again", false}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Name);
+        w->SetVisible(s.Visible);
+        Application->ProcessMessages();
+        w->SetBounds(10, 10, 100, 20);
+        EXPECT_NO_THROW(w->SetBounds(10, 10, 2, 20));
+        EXPECT_EQ(w->GetWidth(), least);
+        if (w->HandleAllocated()) {
+            RECT r;
+            GetWindowRect(w->GetHandle(), r);
+            EXPECT_EQ(r.right - r.left, least) << "the window system has the same width";
+        }
+        w->SetBounds(10, 10, least + 5, 20);
+        EXPECT_EQ(w->GetWidth(), least + 5) << "a wider window keeps its width";
+    }
 }
 
 } // namespace

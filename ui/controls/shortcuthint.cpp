@@ -74,17 +74,12 @@ void TShortCutHintWindow::Paint() {
     c->RoundRect(r.left, r.top, r.right, r.bottom, 3, 3);
 }
 
+// The canvas paints in the window's font (Paint), so that font measures the
+// "O"; on a canvas of its own, since the window's has a DC only while painting.
 void TShortCutHintWindow::Resize() {
     THintWindow::Resize();
-    int minWidth = 8;
-    if (TCanvas* c = GetCanvas(); c != nullptr && c->GetHandle() != nullptr) {
-        minWidth += c->TextWidth("O");
-    } else {
-        TBitmap measure;
-        measure.SetSize(1, 1);
-        measure.GetCanvas()->SetFont(GetFont());
-        minWidth += measure.GetCanvas()->TextWidth("O");
-    }
+    TMeasureCanvas m(GetFont());
+    int minWidth = (m.Valid() ? m.Canvas().TextWidth("O") : 0) + 8;
     if (GetWidth() < minWidth) SetBounds(GetLeft(), GetTop(), minWidth, GetHeight());
 }
 

@@ -36,10 +36,6 @@ private:
         TFontStyles s = Font()->GetStyle();
         Font()->SetStyle(On ? (s | Bit) : (s & ~Bit));
     }
-    size_t NextTag() {
-        if (FNextLt == std::string::npos || FNextLt < Pos) FNextLt = Text.find('<', Pos);
-        return FNextLt;
-    }
 
     void TextRun();
     void DrawRun(const std::string& Run, int& W);
@@ -68,7 +64,6 @@ private:
     std::string Visible;
     int Trailing = 0;
     bool LineEnd = false, NoRoom = false, ListItemMet = false;
-    size_t FNextLt = std::string::npos;
 };
 
 void TLineRenderer::Run() {
@@ -119,12 +114,10 @@ void TLineRenderer::Run() {
 }
 
 void TLineRenderer::TextRun() {
-    size_t lt = NextTag();
-    size_t blank = O.WordWrap ? Text.find(' ', Pos) : std::string::npos;
-    size_t end;
-    if (lt != std::string::npos && (blank == std::string::npos || blank > lt)) end = lt;
-    else if (blank != std::string::npos) end = blank + 1;
-    else end = Text.size();
+    // The run ends before the next tag or after the next blank, whichever comes
+    // first; the search stops there, so it reads no more than the run.
+    size_t stop = Text.find_first_of(O.WordWrap ? "< " : "<", Pos);
+    size_t end = stop == std::string::npos ? Text.size() : Text[stop] == '<' ? stop : stop + 1;
     size_t g = end - Pos;
     if (g == 0) return;
     std::string run = Text.substr(Pos, g);

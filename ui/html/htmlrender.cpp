@@ -26,6 +26,28 @@ std::string PrepareText(const std::string& HTML) {
     return text;
 }
 
+// Every "<BR>" and "<HR>" (any case) as CR LF. A replacement makes no new
+// tag, so one pass does what replacing them one at a time did.
+std::string BreaksToCRLF(const std::string& HTML) {
+    auto up = [](char C) { return (C >= 'a' && C <= 'z') ? char(C - 32) : C; };
+    auto isBreak = [&](size_t At) {
+        if (HTML.size() - At < 4 || HTML[At + 3] != '>') return false;
+        char a = up(HTML[At + 1]);
+        return (a == 'B' || a == 'H') && up(HTML[At + 2]) == 'R';
+    };
+    std::string out;
+    out.reserve(HTML.size());
+    size_t i = 0;
+    for (size_t lt = HTML.find('<'); lt != std::string::npos; lt = HTML.find('<', lt + 1)) {
+        if (!isBreak(lt)) continue;
+        out.append(HTML, i, lt - i);
+        out += "\r\n";
+        i = lt + 4;
+    }
+    out.append(HTML, i, std::string::npos);
+    return out;
+}
+
 // The flags a pass can leave on for a tag it opened but did not close.
 struct TLineFlags {
     bool Sub, Sup, Hidden, Shadow;
@@ -147,29 +169,29 @@ bool HTMLRenderText(TCanvas* Canvas, const std::string& HTML, const TRect& Bound
 }
 
 void HTMLToPlainText(const std::string& HTML, std::string& Plain) {
-    std::string s = HTML;
-    for (const char* tag : {"<BR>", "<HR>"})
-        while (HTMLIReplaceFirst(tag, "\r\n", s)) {
-        }
+    std::string s = BreaksToCRLF(HTML);
     Plain.clear();
+    // Each step reads on from where the last one stopped: text is dropped from
+    // the front of the view, never erased from a string.
+    std::string_view rest = s;
     for (const auto& [open, close] : {std::pair{"<z>", "</z>"}, std::pair{"<Z>", "</Z>"}}) {
-        for (size_t p; (p = s.find(open)) != std::string::npos;) {
-            Plain.append(s, 0, p);
-            size_t q = s.find(close, p);
-            if (q == std::string::npos) {
-                s.erase(0, p);
+        for (size_t p; (p = rest.find(open)) != std::string_view::npos;) {
+            size_t q = rest.find(close, p);
+            Plain.append(rest.substr(0, p));
+            if (q == std::string_view::npos) {
+                rest.remove_prefix(p);
                 break;
             }
-            s.erase(0, q + std::string_view(close).size());
+            rest.remove_prefix(q + std::string_view(close).size());
         }
     }
-    for (size_t p; (p = s.find('<')) != std::string::npos;) {
-        size_t q = s.find('>', p);
-        if (q == std::string::npos) break;
-        Plain.append(s, 0, p);
-        s.erase(0, q + 1);
+    for (size_t p; (p = rest.find('<')) != std::string_view::npos;) {
+        size_t q = rest.find('>', p);
+        if (q == std::string_view::npos) break;
+        Plain.append(rest.substr(0, p));
+        rest.remove_prefix(q + 1);
     }
-    Plain += s;
+    Plain += rest;
 }
 
 } // namespace tess

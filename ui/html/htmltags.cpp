@@ -86,6 +86,52 @@ constexpr TEntity kEntities[] = {
 // Decoded inside a run, so that they never start a tag.
 constexpr TEntity kRunEntities[] = {{"&nbsp;", " "}, {"&lt;", "<"}, {"&gt;", ">"}};
 
+// The entity of Table that S holds at At (an "&"), or null; at most one can match.
+template <size_t N>
+const TEntity* EntityAt(const TEntity (&Table)[N], std::string_view S, size_t At, bool AnyCase) {
+    std::string_view rest = S.substr(At);
+    for (const auto& e : Table) {
+        if (rest.size() < e.Name.size() || Up(rest[1]) != Up(e.Name[1])) continue;
+        std::string_view head = rest.substr(0, e.Name.size());
+        bool same = AnyCase ? std::equal(head.begin(), head.end(), e.Name.begin(),
+                                         [](char A, char B) { return Up(A) == Up(B); })
+                            : head == e.Name;
+        if (same) return &e;
+    }
+    return nullptr;
+}
+
+// Replaces the entities of Table in S from the left, writing over S behind the
+// reading point: every replacement is shorter than its entity. A replacement
+// that ends in "&" leaves that "&" to be read again with the text after it.
+// True when anything was replaced.
+template <size_t N>
+bool DecodeInPlace(const TEntity (&Table)[N], std::string& S, bool AnyCase) {
+    size_t w = 0, r = 0;
+    bool any = false;
+    for (size_t amp = S.find('&'); amp != std::string::npos; amp = S.find('&', r)) {
+        if (w != r) std::copy(S.begin() + r, S.begin() + amp, S.begin() + w);
+        w += amp - r;
+        r = amp;
+        const TEntity* e = EntityAt(Table, S, r, AnyCase);
+        if (e == nullptr) {
+            S[w++] = S[r++];
+            continue;
+        }
+        any = true;
+        bool again = e->Text.back() == '&';
+        std::string_view text = again ? e->Text.substr(0, e->Text.size() - 1) : e->Text;
+        w = size_t(std::copy(text.begin(), text.end(), S.begin() + w) - S.begin());
+        r += e->Name.size();
+        if (again) S[--r] = '&';
+    }
+    if (w != r) {
+        std::copy(S.begin() + r, S.end(), S.begin() + w);
+        S.resize(w + (S.size() - r));
+    }
+    return any;
+}
+
 } // namespace
 
 int HTMLIPos(std::string_view Sub, std::string_view S) {
@@ -163,25 +209,14 @@ void HTMLLineBreaksToBR(const std::string& S, bool BreakToBR, std::string& Resul
 
 bool HTMLIsDirectory(const std::string& Path) { return !Path.empty() && DirectoryExists(Path); }
 
-void HTMLDecodeEntities(std::string& S) {
-    bool replaced = true;
-    while (replaced) {
-        replaced = false;
-        for (const auto& e : kEntities) replaced |= HTMLIReplaceFirst(e.Name, e.Text, S);
-    }
-}
+// The rounds end when no entity is left, and that text does not depend on the
+// order of the replacements: entities never overlap, and only the "&" that ends
+// "&&" can start a new one, with the text after it. So one pass from the left
+// gives the same text, reading that "&" again in place of the entity's ";".
+void HTMLDecodeEntities(std::string& S) { DecodeInPlace(kEntities, S, true); }
 
-bool HTMLDecodeRunEntities(std::string& Run) {
-    if (Run.find('&') == std::string::npos) return false;
-    bool any = false;
-    for (const auto& e : kRunEntities) {
-        for (size_t p = Run.find(e.Name); p != std::string::npos; p = Run.find(e.Name, p + e.Text.size())) {
-            Run.replace(p, e.Name.size(), e.Text);
-            any = true;
-        }
-    }
-    return any;
-}
+// Replacements hold no "&": one pass finds what the passes entity by entity did.
+bool HTMLDecodeRunEntities(std::string& Run) { return DecodeInPlace(kRunEntities, Run, false); }
 
 int HTMLFontSize(int Value) {
     constexpr int kSizes[] = {8, 10, 12, 14, 16};
