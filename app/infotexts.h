@@ -53,7 +53,7 @@ inline constexpr std::string_view kClaimsMoreText =
 inline constexpr std::string_view kCutShortText = "the file ends before its picture does; it may be damaged.";
 inline constexpr std::string_view kTooComplexText = "the file is too large or too complex to open here.";
 
-inline constexpr std::array<TRefusalText, 14> kRefusalTexts = {{
+inline constexpr std::array<TRefusalText, 17> kRefusalTexts = {{
     {"pixel limit", kTooLargeText},
     {"larger than allowed", kTooLargeText},
     {"image too large", kTooLargeText},
@@ -63,6 +63,9 @@ inline constexpr std::array<TRefusalText, 14> kRefusalTexts = {{
     {"than their data", kClaimsMoreText},
     {"file's data", kClaimsMoreText},
     {"cut short", kCutShortText},
+    {"too little data", kCutShortText},
+    {"past the end", kCutShortText},
+    {"beyond the end", kCutShortText},
     {"more drawing", kTooComplexText},
     {"more memory than", kTooComplexText},
     {"no memory for", kTooComplexText},

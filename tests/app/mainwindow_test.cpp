@@ -1412,6 +1412,8 @@ TEST(InfoTexts, RefusalsInPlainWords) {
         {"objects hold more than the file's data pays for", kClaimsMoreText},
         {"PNG data cut short", kCutShortText},
         {"DIB header cut short", kCutShortText},
+        {"too little data for the image size", kCutShortText},
+        {"DICOM value runs past the end of the file", kCutShortText},
         {"HD Photo image too large", kTooLargeText},
         {"image larger than allowed", kTooLargeText},
         {"damaged or unknown contents", ""},
