@@ -219,12 +219,14 @@ void TForm5::CopyMainPicture() {
         return;
     }
     TRDBitmap* b = image1->GetRDBitmap();
-    if (b->Allocate(1, 1, rd24RGB)) {
+    bool merged = b->Allocate(1, 1, rd24RGB);
+    if (merged) {
         b->RemoveAlphaChannel(false, 0);
         b->Fill(double(ColorToRGB(MainView->GetBackground())));
         MainView->LayersDrawTo(b);
+        merged = !*MainView->GetLayersMergeFailReason();
     }
-    if (b->GetWidth() < 2 || *MainView->GetLayersMergeFailReason()) {
+    if (!merged) {
         image1->Assign(MainView);
         return;
     }

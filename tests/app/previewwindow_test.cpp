@@ -10,6 +10,8 @@
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
+#include "platform/sys/loadmeter.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "platform/window/windowtest.h"
@@ -165,6 +167,17 @@ TEST_F(PreviewTest, ALayersFileShowsMergedAtTheFilesOwnSize) {
     EXPECT_EQ(MainView->GetRDBitmap()->GetWidth(), 600);
     f->Close();
     Application->ProcessMessages();
+    // A merge the pixel limit refuses leaves the plain copy of the current layer.
+    {
+        const int64_t limit = RDGetMaxImagePixels();
+        TScopeGuard restore([limit] { RDSetMaxImagePixels(limit); });
+        RDSetMaxImagePixels(1'000'000);
+        f = Open();
+        EXPECT_EQ(f->image1->GetRDBitmap()->GetWidth(), 600);
+        EXPECT_EQ(f->Label2->GetCaption(), "3000 x 2000 pixels");
+        f->Close();
+        Application->ProcessMessages();
+    }
 
     File = Dir / "drawing.all";
     test::WriteAllFile(File);
