@@ -4,7 +4,10 @@
 // The converter's page and the two articles are real public addresses; the
 // update check's are placeholders until the program has a site of its own.
 
+#include "platform/sys/loadrefusal.h"
+
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace tess {
@@ -36,7 +39,9 @@ inline constexpr std::string_view kResetQuestion = "Do you want to reset all opt
 // The label under the view for a file the image library refused to open: a
 // part of the library's reason, and what it means for the file in the words of
 // the person who picked it. The first row whose part the reason holds gives
-// the text; the library's own words stay in the label's hint.
+// the text; the load meter tells its own refusals for cost; the library's own
+// words stay in the label's hint. "Damaged" is for data that contradict
+// themselves, never for a file that only costs more than Tessarine allows.
 struct TRefusalText {
     std::string_view Cause;
     std::string_view Text;
@@ -45,31 +50,34 @@ struct TRefusalText {
 inline constexpr std::string_view kTooLargeText = "the picture is larger than Tessarine can open.";
 inline constexpr std::string_view kClaimsMoreText =
     "the file claims a far larger picture than it holds; it may be damaged or unsafe.";
-inline constexpr std::string_view kTooSlowText =
-    "opening this file would take far longer than a picture of its size should; it may be damaged or unsafe.";
-inline constexpr std::string_view kTooMuchMemoryText =
-    "opening this file would take far more memory than a picture of its size should; it may be damaged or unsafe.";
+inline constexpr std::string_view kCutShortText = "the file ends before its picture does; it may be damaged.";
+inline constexpr std::string_view kTooComplexText = "the file is too large or too complex to open here.";
 
-inline constexpr std::array<TRefusalText, 13> kRefusalTexts = {{
+inline constexpr std::array<TRefusalText, 17> kRefusalTexts = {{
     {"pixel limit", kTooLargeText},
     {"larger than allowed", kTooLargeText},
     {"image too large", kTooLargeText},
+    {"beyond the largest image", kTooLargeText},
     {"can fill", kClaimsMoreText},
     {"than its data", kClaimsMoreText},
     {"than their data", kClaimsMoreText},
     {"file's data", kClaimsMoreText},
-    {"load's work", kTooSlowText},
-    {"load's processor time", kTooSlowText},
-    {"would take longer", kTooSlowText},
-    {"load's memory", kTooMuchMemoryText},
-    {"more drawing", kTooSlowText},
-    {"load was refused", kTooSlowText},
+    {"cut short", kCutShortText},
+    {"too little data", kCutShortText},
+    {"past the end", kCutShortText},
+    {"beyond the end", kCutShortText},
+    {"more drawing", kTooComplexText},
+    {"more memory than", kTooComplexText},
+    {"no memory for", kTooComplexText},
+    {"cost more than", kTooComplexText},
+    {"load was refused", kTooComplexText},
 }};
 
 // The plain words for a reason of the image library; empty when it is no refusal.
-constexpr std::string_view RefusalText(std::string_view Reason) {
+inline std::string_view RefusalText(std::string_view Reason) {
     for (const TRefusalText& r : kRefusalTexts)
         if (Reason.find(r.Cause) != std::string_view::npos) return r.Text;
+    if (RDLoadRefusedForCost(std::string(Reason).c_str())) return kTooComplexText;
     return {};
 }
 

@@ -8,11 +8,11 @@
 #include "app/processingwindow.h"
 #include "app/processrunner.h"
 #include "app/settingswindow.h"
+#include "app/shownsize.h"
 #include "app/windowpump.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/extplugins.h"
 #include "imaging/iocomponent/rododuzio.h"
-#include "imaging/view/layer.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/graphics.h"
@@ -632,13 +632,7 @@ void TForm1::FileListBox1Click(TObject*) {
     {
         // A load that raises still gives back the cursor and hides the progress.
         TScopeGuard restore([this, &failure] {
-            // A layers file is as large as its base layer, whichever layer is current.
-            TRDBitmap* b = img1->LayersCount() > 1 ? img1->Layers(0)->Bitmap : img1->GetRDBitmap();
-            const TIOParamsVals& p = *img1->GetIO()->Params;
-            // A preview decoded at a reduced scale still reports the picture's own size.
-            const bool reduced = p.JPEG_SCALE_USED > 1 && p.ORIGINALWIDTH > 0 && p.ORIGINALHEIGHT > 0;
-            const int w = reduced ? p.ORIGINALWIDTH : b->GetWidth(), h = reduced ? p.ORIGINALHEIGHT : b->GetHeight();
-            if (failure.Caption.empty()) ShowViewLabel(std::to_string(w) + " x " + std::to_string(h) + " pixels", "");
+            if (failure.Caption.empty()) ShowViewLabel(PixelSizeCaption(ShownFileSize(img1)), "");
             else ShowViewLabel(failure.Caption, failure.Hint);
             Screen->SetCursor(crDefault);
             progr2->SetVisible(false);

@@ -1,11 +1,14 @@
 #include "app/previewwindow.h"
 
+#include "app/shownsize.h"
 #include "imaging/core/bitmap.h"
+#include "imaging/io/ioobjects.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/view/histogrambox.h"
 #include "imaging/view/rododuzview.h"
+#include "platform/classlib/colors.h"
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/sys/scopeguard.h"
@@ -178,7 +181,7 @@ void TForm5::FormCreate(TObject*) {
 void TForm5::FormActivate(TObject*) {
     Screen->SetCursor(crHourGlass);
     TScopeGuard restore([] { Screen->SetCursor(crDefault); });
-    if (MainView) image1->Assign(MainView);
+    if (MainView) CopyMainPicture();
     hist1->Update();
     std::string path = SelectedFile ? SelectedFile() : std::string();
     // The main view holds a preview reduced to its own size: panning at 100 %
@@ -187,7 +190,7 @@ void TForm5::FormActivate(TObject*) {
         TRododUzIO* full = image1->GetIO();
         full->Params->JPEG_SCALE = 1;
         full->LoadFromFile(UTF8Decode(path));
-        if (full->Aborting) image1->Assign(MainView);
+        if (full->Aborting) CopyMainPicture();
         hist1->Update();
     }
     Label1->SetCaption(ExtractFileName(path));
@@ -197,7 +200,39 @@ void TForm5::FormActivate(TObject*) {
     io->ReadParamsFromFile(UTF8Decode(path));
     // A file that could not be read leaves the last file's size behind.
     if (io->Params->FILETYPE == 0) return;
-    Label2->SetCaption(std::to_string(io->Params->WIDTH) + " x " + std::to_string(io->Params->HEIGHT) + " pixels");
+    // Layers and objects files tell no size by their parameters: the main
+    // window's own rule gives it from what its view shows of the file.
+    if (RDIOIsObjectsType(io->Params->FILETYPE)) {
+        if (MainView && !MainView->IsEmpty()) Label2->SetCaption(PixelSizeCaption(ShownFileSize(MainView)));
+        return;
+    }
+    Label2->SetCaption(PixelSizeCaption({io->Params->WIDTH, io->Params->HEIGHT}));
+}
+
+// The main view holds a layers file as its layers, the current one as its
+// image: the preview shows them merged, at their places, on a picture of the
+// whole file. The merge is a load of its own, under the load's meter; one it
+// refuses leaves the plain copy.
+void TForm5::CopyMainPicture() {
+    if (MainView->LayersCount() < 2) {
+        image1->Assign(MainView);
+        return;
+    }
+    TRDBitmap* b = image1->GetRDBitmap();
+    bool merged = b->Allocate(1, 1, rd24RGB);
+    if (merged) {
+        b->RemoveAlphaChannel(false, 0);
+        b->Fill(double(ColorToRGB(MainView->GetBackground())));
+        MainView->LayersDrawTo(b);
+        merged = !*MainView->GetLayersMergeFailReason();
+    }
+    if (!merged) {
+        image1->Assign(MainView);
+        return;
+    }
+    image1->SetDPI(MainView->GetDPIX(), MainView->GetDPIY());
+    image1->SetBackground(MainView->GetBackground());
+    image1->Update();
 }
 
 void TForm5::FormKeyDown(TObject*, WORD& Key, TShiftState) {

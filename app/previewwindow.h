@@ -60,6 +60,7 @@ protected:
 
 private:
     void BuildControls();
+    void CopyMainPicture();
     void LayOut();
     void ShowColorAt(int X, int Y);
 

@@ -1,4 +1,5 @@
 #include "platform/sys/loadmeter.h"
+#include "platform/sys/loadrefusal.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace tess {
@@ -576,6 +578,22 @@ const char* RDLoadWorkName(TRDLoadWork Kind) noexcept {
                                         "glyphs",           "scanned blocks", "unpriced work"};
     static_assert(std::size(names) == size_t(TRDLoadWork::Count));
     return names[size_t(Kind)];
+}
+
+bool RDLoadRefusedForCost(const char* Reason) noexcept {
+    // The words of each refusal above that judges cost, not what the data can fill.
+    static const char* const cost[] = {
+        "the load's processor time passed",
+        "the load's memory passed",
+        "the load's work passed",
+        "passed the pixel limit",
+        "drawing what the load delivers would take longer",
+        "the file's pictures together are larger than the library opens",
+    };
+    if (!Reason) return false;
+    for (const char* words : cost)
+        if (std::strstr(Reason, words)) return true;
+    return false;
 }
 
 } // namespace tess

@@ -16,6 +16,7 @@
 #include "app/checksum.h"
 #include "app/helpmessages.h"
 #include "app/infotexts.h"
+#include "app/previewwindow.h"
 #include "app/processdetails.h"
 #include "app/processingwindow.h"
 #include "hash/md5.h"
@@ -32,11 +33,14 @@
 #include "platform/classlib/stdctrls.h"
 #include "platform/classlib/timer.h"
 #include "platform/sys/lists.h"
+#include "platform/sys/loadmeter.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/window/window.h"
 #include "platform/window/windowtest.h"
 #include "tests/app/standins.h"
 #include "tests/app/testdesktop.h"
 #include "tests/app/viewfiles.h"
+#include "tests/support/drawingsamples.h"
 #include "tests/support/testsupport.h"
 #include "ui/controls/dirlistex.h"
 #include "ui/controls/drivecomboex.h"
@@ -1171,6 +1175,21 @@ TEST_F(MainWindowTest, AfterALayersFileEachFileIsShownAlone) {
         std::function<void()> Expect;
     } steps[] = {
         {"the layers file", [&] { SelectFile("layers.lyr"); }, expectLayers},
+        {"its preview, opened and closed",
+         [&] {
+             auto* p = new TForm5(Application);
+             p->AfterConstruction();
+             p->MainView = v;
+             p->SelectedFile = [&f] { return f.SelectedFile(); };
+             p->Show();
+             Pump();
+             EXPECT_EQ(p->image1->GetRDBitmap()->GetWidth(), 3000);
+             EXPECT_EQ(p->Label2->GetCaption(), "3000 x 2000 pixels");
+             p->Close();
+             TComponent::Free(p);
+             Pump();
+         },
+         expectLayers},
         {"a picture of another size", [&] { SelectFile("photo.png"); },
          [&] {
              EXPECT_EQ(f.xy_Lbl->GetCaption(), "800 x 600 pixels");
@@ -1261,6 +1280,42 @@ TEST_F(MainWindowTest, ARefusedFileIsToldWholeInPlainWords) {
     EXPECT_EQ(strip->GetHeight(), oneLine);
 }
 
+// A file refused for what opening it costs is too large or too complex to
+// open here, never damaged; a file cut short, or whose header claims a picture
+// its data cannot fill, is still called damaged.
+TEST_F(MainWindowTest, AFileRefusedForItsCostIsNotCalledDamaged) {
+    WriteSettings();
+    // The library's own objects file of one 100,000-point polyline; under a
+    // small budget its drawing is refused at once.
+    WriteFile(Raw + "/long line.rdv", test::drawings::ObjectsFile({test::drawings::Zigzag(100'000)}));
+    test::WriteSolidPicture(Raw + "/whole.png", 400, 300, TRGB{20, 120, 220});
+    const std::string whole = ReadFile(Raw + "/whole.png");
+    WriteFile(Raw + "/cut.png", whole.substr(0, whole.size() / 2));
+    WriteFile(Raw + "/claims more.ppm", "P6\n20000 20000\n255\n" + std::string(300, '\x7f'));
+    Start();
+    TForm1& f = *Form1;
+    f.FileListBox1->SetMask("*.rdv;*.png;*.ppm");
+    Pump();
+    const int64_t budget = RDGetLoadBaseBudget();
+    TScopeGuard restore([budget] { RDSetLoadBaseBudget(budget); });
+    const struct {
+        const char* Name;
+        bool Damaged;
+        int64_t Budget;
+    } rows[] = {{"long line.rdv", false, 1'000'000}, {"cut.png", true, budget}, {"claims more.ppm", true, budget}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        RDSetLoadBaseBudget(row.Budget);
+        SelectFile(row.Name);
+        const std::string caption = f.xy_Lbl->GetCaption();
+        EXPECT_EQ(caption.rfind("Cannot read: ", 0), 0u) << caption;
+        EXPECT_EQ(caption.find("damaged") != std::string::npos, row.Damaged) << caption << " / " << f.xy_Lbl->Hint;
+        if (!row.Damaged) {
+            EXPECT_EQ(caption, "Cannot read: " + std::string(kTooComplexText)) << f.xy_Lbl->Hint;
+        }
+    }
+}
+
 TEST_F(MainWindowTest, AClickOnAPictureShowsItsSize) {
     WriteSettings();
     // A 3 x 2 PNG under a RAW name would need the plug-in; the common filter shows PNG files.
@@ -1332,25 +1387,33 @@ TEST_F(MainWindowTest, EveryInfoButtonHasItsText) {
 }
 
 // The image library's refusals, whether its meter or a reader says them, are
-// told by what is wrong with the file; other failures keep their own words.
+// told by what is wrong with the file; other failures keep their own words. A
+// file that only costs more than the program allows is not called damaged.
 TEST(InfoTexts, RefusalsInPlainWords) {
     const struct {
         const char* Reason;
         std::string_view Text;
     } rows[] = {
-        {"the load's work passed what its file and its pictures allow", kTooSlowText},
-        {"the load's processor time passed what its file and its pictures allow", kTooSlowText},
-        {"the load's memory passed what its file and its pictures allow", kTooMuchMemoryText},
-        {"drawing what the load delivers would take longer than its file and its pictures allow", kTooSlowText},
+        {"the load's work passed what its file and its pictures allow", kTooComplexText},
+        {"the load's processor time passed what its file and its pictures allow", kTooComplexText},
+        {"the load's memory passed what its file and its pictures allow", kTooComplexText},
+        {"drawing what the load delivers would take longer than its file and its pictures allow", kTooComplexText},
         {"an allocation of the load passed the pixel limit", kTooLargeText},
+        {RDPixelLimitRefusal(), kTooLargeText},
         {"an allocation of the load passed what its file can fill", kClaimsMoreText},
-        {"the load was refused", kTooSlowText},
+        {"the load was refused", kTooComplexText},
         {"the evened-out resolution asks for a picture larger than the pixel limit", kTooLargeText},
-        {"the metafile's records ask for more drawing than its picture allows", kTooSlowText},
+        {"the metafile's records ask for more drawing than its picture allows", kTooComplexText},
+        {"PNM comments take more memory than the load allows", kTooComplexText},
+        {"layers reach beyond the largest image", kTooLargeText},
         {"GIF frame larger than its data", kClaimsMoreText},
         {"GIF screen larger than its frames can fill", kClaimsMoreText},
         {"PSD layers larger than their data can fill", kClaimsMoreText},
         {"objects hold more than the file's data pays for", kClaimsMoreText},
+        {"PNG data cut short", kCutShortText},
+        {"DIB header cut short", kCutShortText},
+        {"too little data for the image size", kCutShortText},
+        {"DICOM value runs past the end of the file", kCutShortText},
         {"HD Photo image too large", kTooLargeText},
         {"image larger than allowed", kTooLargeText},
         {"damaged or unknown contents", ""},

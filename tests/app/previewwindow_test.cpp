@@ -10,9 +10,12 @@
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
+#include "platform/sys/loadmeter.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "platform/window/windowtest.h"
+#include "tests/app/viewfiles.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
 #include "ui/controls/kitedit.h"
@@ -124,6 +127,71 @@ TEST_F(PreviewTest, AReducedMainPreviewGivesWayToTheWholePicture) {
     EXPECT_EQ(f->image1->GetRDBitmap()->GetWidth(), 1600);
     EXPECT_EQ(f->image1->GetRDBitmap()->GetHeight(), 1200);
     EXPECT_EQ(f->Label2->GetCaption(), "1600 x 1200 pixels");
+    f->Close();
+}
+
+// The main view holds a layers file as its layers, the small one current;
+// the preview shows them merged, each at its place, on a picture of the whole
+// file, and names the file's size as the main window does. A layers-and-objects
+// file, which the main view holds drawn, is named by its size too.
+TEST_F(PreviewTest, ALayersFileShowsMergedAtTheFilesOwnSize) {
+    File = Dir / "layers.lyr";
+    test::WriteLayersFile(File);
+    MainView->GetIO()->LoadFromFile(UTF8Decode(File));
+    ASSERT_FALSE(MainView->GetIO()->Aborting);
+    ASSERT_EQ(MainView->LayersCount(), 2);
+    ASSERT_EQ(MainView->GetRDBitmap()->GetWidth(), 600);
+    TForm5* f = Open();
+    TRDBitmap* b = f->image1->GetRDBitmap();
+    EXPECT_EQ(b->GetWidth(), 3000);
+    EXPECT_EQ(b->GetHeight(), 2000);
+    const struct {
+        int X, Y;
+        TRGB Want;
+    } points[] = {
+        {10, 10, test::LayersGradientAt(10, 10)},
+        {1500, 500, test::LayersGradientAt(1500, 500)},
+        {2990, 1990, test::LayersGradientAt(2990, 1990)},
+        {2001, 1201, test::kLayerGreen},
+        {2300, 1400, test::kLayerGreen},
+        {2598, 1598, test::kLayerGreen},
+        {2700, 1400, test::LayersGradientAt(2700, 1400)},
+    };
+    for (const auto& p : points)
+        EXPECT_TRUE(test::NearColour(b->GetPixel24(p.X, p.Y), p.Want, 2))
+            << p.X << "," << p.Y << ": " << test::ColourText(b->GetPixel24(p.X, p.Y));
+    EXPECT_EQ(f->Label1->GetCaption(), "layers.lyr");
+    EXPECT_EQ(f->Label2->GetCaption(), "3000 x 2000 pixels");
+    // The main view keeps its layers, the current one and its layout.
+    EXPECT_EQ(MainView->LayersCount(), 2);
+    EXPECT_EQ(MainView->GetRDBitmap()->GetWidth(), 600);
+    f->Close();
+    Application->ProcessMessages();
+    // A merge the pixel limit refuses leaves the plain copy of the current layer.
+    {
+        const int64_t limit = RDGetMaxImagePixels();
+        TScopeGuard restore([limit] { RDSetMaxImagePixels(limit); });
+        RDSetMaxImagePixels(1'000'000);
+        f = Open();
+        EXPECT_EQ(f->image1->GetRDBitmap()->GetWidth(), 600);
+        EXPECT_EQ(f->Label2->GetCaption(), "3000 x 2000 pixels");
+        f->Close();
+        Application->ProcessMessages();
+    }
+
+    File = Dir / "drawing.all";
+    test::WriteAllFile(File);
+    MainView->LayersClear();
+    MainView->GetIO()->LoadFromFile(UTF8Decode(File));
+    ASSERT_FALSE(MainView->GetIO()->Aborting) << MainView->GetIO()->GetObjectsFailReason();
+    f = Open();
+    b = f->image1->GetRDBitmap();
+    ASSERT_EQ(b->GetWidth(), 1200);
+    EXPECT_TRUE(test::NearColour(b->GetPixel24(300, 200), test::kAllBoxColour, 2))
+        << test::ColourText(b->GetPixel24(300, 200));
+    EXPECT_TRUE(test::NearColour(b->GetPixel24(800, 600), test::kAllLayerColour, 2))
+        << test::ColourText(b->GetPixel24(800, 600));
+    EXPECT_EQ(f->Label2->GetCaption(), "1200 x 800 pixels");
     f->Close();
 }
 

@@ -1,12 +1,15 @@
 // The preview window on a real X server (run under Xvfb): the screen shows the
 // image and the histogram's background, the window manager is told the
-// smallest size, and a held button shows the image at 100 %.
+// smallest size, a held button shows the image at 100 %, and a layers file
+// shows its layers merged.
 #include "app/previewwindow.h"
 
 #include "imaging/core/bitmap.h"
 #include "imaging/library/startup.h"
 #include "imaging/view/histogrambox.h"
 #include "imaging/view/rododuzview.h"
+#include "platform/classlib/stdctrls.h"
+#include "tests/app/viewfiles.h"
 #include "tests/platform/x11_fixture.h"
 #include "ui/controls/kitedit.h"
 
@@ -84,6 +87,40 @@ TEST_F(X11PreviewTest, ShowsTheImageAndZoomsWhileTheButtonIsHeld) {
     EXPECT_EQ(f->R_edit->GetText(), "48");
     RunPumping("xdotool mouseup 1");
     EXPECT_TRUE(PumpUntil([&] { return v->GetZoomX() < 100; })) << "fitted again";
+    f->Close();
+    RDFinalize();
+}
+
+// The main view holds the layers file as its layers, the small green one
+// current; the preview shows the green at its place over the gradient base.
+TEST_F(X11PreviewTest, ALayersFileShowsItsLayersMerged) {
+    RDInitialize();
+    test::TempDir dir;
+    const std::string file = dir / "layers.lyr";
+    test::WriteLayersFile(file);
+    TForm* main = ShownForm("Tess main", 700, 60, 200, 150);
+    auto* mainView = new TRododUzView(main);
+    mainView->SetBounds(0, 0, 180, 130);
+    mainView->SetParent(main);
+    mainView->GetIO()->LoadFromFile(UTF8Decode(file));
+    ASSERT_EQ(mainView->LayersCount(), 2);
+
+    auto* f = new TForm5(Application);
+    f->AfterConstruction();
+    f->MainView = mainView;
+    f->SelectedFile = [file] { return file; };
+    f->Show();
+    ASSERT_TRUE(
+        PumpUntil([] { return test::RunCommand("xwininfo -name Tessarine | grep -q IsViewable").ExitCode == 0; }));
+    EXPECT_EQ(f->Label2->GetCaption(), "3000 x 2000 pixels");
+    TRododUzView* v = f->image1;
+    auto shows = [&](int X, int Y, TRGB Want) {
+        TPoint p = v->ClientToScreen({v->BitmapToClientX(X), v->BitmapToClientY(Y)});
+        return PumpUntil([&] { return test::NearColour(ScreenAt(p), Want, 8); });
+    };
+    EXPECT_TRUE(shows(2300, 1400, test::kLayerGreen)) << "the layer at its place";
+    EXPECT_TRUE(shows(1000, 500, test::LayersGradientAt(1000, 500))) << "the base around it";
+    EXPECT_TRUE(shows(2800, 1800, test::LayersGradientAt(2800, 1800))) << "the base past the layer";
     f->Close();
     RDFinalize();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Files the main window's view is shown in its tests: a layers file of
-// 3000 x 2000 written by the library's own writer, and a picture in one colour.
+// 3000 x 2000 and a layers-and-objects file of 1200 x 800, written by the
+// library's own writers, and a picture in one colour.
 
 #include "imaging/core/bitmap.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/vector/rododuzvect.h"
 #include "imaging/view/layer.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/sys/stream.h"
@@ -36,6 +38,25 @@ inline void WriteLayersFile(const std::string& Path) {
     writer.CurrentLayer()->PosY = 1200;
     TFileStream out(Path, fmCreate);
     writer.LayersSaveToStream(&out, -1);
+}
+
+// One 1200 x 800 layer in kAllLayerColour and a red box over (100, 100) - (499, 299).
+inline const TRGB kAllLayerColour{220, 60, 30}; // B, G, R
+inline const TRGB kAllBoxColour{0, 0, 255};
+inline void WriteAllFile(const std::string& Path) {
+    TRododUzVect writer(nullptr);
+    TRDBitmap* b = writer.GetRDBitmap();
+    ASSERT_TRUE(b->Allocate(1200, 800, rd24RGB));
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1200; ++x) b->SetPixel24(x, y, kAllLayerColour);
+    TRDVectObject box;
+    box.Kind = vokBox;
+    box.X1 = 100, box.Y1 = 100, box.X2 = 499, box.Y2 = 299;
+    box.PenColor = box.BrushColor = 0x0000FF;
+    box.BrushStyle = bsSolid;
+    writer.AddObjectRecord(box);
+    TFileStream out(Path, fmCreate);
+    writer.SaveToStreamAll(&out, -1);
 }
 
 // A picture of W x H in one colour, written by the library (its type by its extension).
