@@ -375,7 +375,7 @@ bool TRododUzView::LoadState(TRDUndoSource Source, TStream* Stream) {
         try {
             return LoadLayerRecords(Stream);
         } catch (const ERDLoadRefused&) {
-            // Each record lands whole or not at all: the layers stay whole.
+            // Refused between records: each layer holds its record or what it held.
             return false;
         }
     }
