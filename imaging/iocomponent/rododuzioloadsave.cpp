@@ -180,12 +180,16 @@ void TRododUzIO::LoadFromURL(const std::wstring& URL) {
     TMemoryStream inMemory;
     THandleStream onDisk(file);
     TStream& body = file >= 0 ? static_cast<TStream&>(onDisk) : inMemory;
+    // A body past what any picture within the pixel limit needs (an endless
+    // one, say) ends there, and the file never grows past it.
     const TRDDownloadResult download =
-        RDDownload(URL, body, ProxyAddress, ProxyUser, ProxyPassword, progress.ProgressProc, progress.Sender, Aborting);
+        RDDownload(URL, body, ProxyAddress, ProxyUser, ProxyPassword, progress.ProgressProc, progress.Sender, Aborting,
+                   RDMostPictureFileBytes());
     // Only a whole resource loads: an error page, a body cut short or an
     // aborted transfer is a failed load, not a picture of whatever arrived.
     if (!download.Complete) {
         RDDebugLog("Download failed: " + download.Error);
+        FLoadFailReason = "Download failed: " + download.Error;
         Aborting = true;
         DoFinishWork();
         return;

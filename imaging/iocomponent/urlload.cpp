@@ -1,5 +1,6 @@
 #include "imaging/iocomponent/urlload.h"
 
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/utils.h"
 #include "platform/net/http.h"
 #include "platform/sys/stream.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace tess {
 
@@ -74,9 +76,18 @@ TRDURLParts RDParseDownloadURL(const std::string& URL) {
     return parts;
 }
 
+int64_t RDMostPictureFileBytes() {
+    const int64_t pixels = RDGetMaxImagePixels();
+    if (pixels <= 0) return 0;
+    const int64_t floor = std::max<int64_t>(RDGetDataFloorBytes(), 0);
+    if (pixels > (INT64_MAX - floor) / RDMostStoredBytesPerPixel) return INT64_MAX;
+    return pixels * RDMostStoredBytesPerPixel + floor;
+}
+
 TRDDownloadResult RDDownload(const std::wstring& URL, TStream& Stream, const std::wstring& ProxyAddress,
                              const std::wstring& ProxyUser, const std::wstring& ProxyPassword,
-                             const TRDDownloadProgress& OnProgress, TObject* Sender, const bool& Aborting) {
+                             const TRDDownloadProgress& OnProgress, TObject* Sender, const bool& Aborting,
+                             int64_t MostBytes) {
     TRDDownloadResult result;
     const TRDURLParts parts = RDParseDownloadURL(UTF8Encode(URL));
     if (parts.Kind == 0) {
@@ -103,13 +114,22 @@ TRDDownloadResult RDDownload(const std::wstring& URL, TStream& Stream, const std
     }
     // The percentage comes with an HTTP content length only, after every block.
     int64_t length = 0;
+    // Past the bound no picture can be: a body announced larger ends at its
+    // first block, one without a length as it grows past; nothing past the
+    // bound is written.
+    int64_t written = 0;
+    bool tooLarge = false;
     request.OnProgress = [&](int64_t Received, int64_t Total) {
         if (Total > 0 && parts.Kind != rdURLFtp) length = Total;
+        if (MostBytes > 0 && Total > MostBytes) tooLarge = true;
+        if (tooLarge) return false;
         if (length > 0 && OnProgress) OnProgress(Sender, int(double(Received) * (100.0 / double(length))));
         return !Aborting;
     };
     const TNetResponse response = NetGet(request, [&](const char* Data, size_t Size) {
-        if (Stream.Write(Data, int64_t(Size)) != int64_t(Size)) return false;
+        if (MostBytes > 0 && int64_t(Size) > MostBytes - written) tooLarge = true;
+        if (tooLarge || Stream.Write(Data, int64_t(Size)) != int64_t(Size)) return false;
+        written += int64_t(Size);
         return !Aborting;
     });
 
@@ -126,9 +146,12 @@ TRDDownloadResult RDDownload(const std::wstring& URL, TStream& Stream, const std
     }
     const bool statusOk = parts.Kind == rdURLFtp || (response.Status >= 200 && response.Status < 300);
     const bool whole = response.ContentLength < 0 || response.Received == response.ContentLength;
-    result.Complete = response.Success && statusOk && whole && !Aborting;
+    result.Complete = response.Success && statusOk && whole && !Aborting && !tooLarge;
     if (!result.Complete) {
-        if (!response.Error.empty()) result.Error = response.Error;
+        if (tooLarge)
+            result.Error = "The body is larger than any picture within the pixel limit can be (" +
+                           std::to_string(MostBytes) + " bytes)";
+        else if (!response.Error.empty()) result.Error = response.Error;
         else if (Aborting) result.Error = "Aborted";
         else if (!statusOk) result.Error = "HTTP status " + std::to_string(response.Status);
         else result.Error = "The body ended early";

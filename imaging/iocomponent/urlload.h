@@ -10,6 +10,7 @@
 // cut short or an aborted transfer. The longer form tells those apart, so that
 // the component loads only a whole resource.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -48,14 +49,27 @@ struct TRDDownloadResult {
     std::string Error;     // why it was not complete
 };
 
+// The most bytes a picture's body may hold: what the largest picture within
+// the pixel limit needs in its largest stored form, and beside it the data
+// floor for its headers, tables and metadata. The largest form is a TIFF's
+// 64 samples of 16 bits, 128 bytes a pixel, stored uncompressed (a
+// Photoshop layer's 56 channels of 16 bits come next); every coding that
+// compresses stores less, so no file the library reads is larger. 0 (no
+// bound) with the limit lifted.
+inline constexpr int64_t RDMostStoredBytesPerPixel = 64 * 2;
+int64_t RDMostPictureFileBytes();
+
 // With a ProxyAddress the connection goes through it with ProxyUser and
 // ProxyPassword, and the URL's own user name and password are not used;
 // without one it is direct. With a content length OnProgress hears the
 // percentage after every block; Aborting, read between blocks, ends the
-// transfer after the current one.
+// transfer after the current one. With MostBytes above 0, a body announced
+// or grown past it ends the transfer at the first block that tells, with
+// nothing past it written: not complete, and the error says why.
 TRDDownloadResult RDDownload(const std::wstring& URL, TStream& Stream, const std::wstring& ProxyAddress,
                              const std::wstring& ProxyUser, const std::wstring& ProxyPassword,
-                             const TRDDownloadProgress& OnProgress, TObject* Sender, const bool& Aborting);
+                             const TRDDownloadProgress& OnProgress, TObject* Sender, const bool& Aborting,
+                             int64_t MostBytes = 0);
 
 // The same, answering only whether a connection and a request could be opened.
 bool RDDownloadURL(const std::wstring& URL, TStream* Stream, const std::wstring& ProxyAddress,

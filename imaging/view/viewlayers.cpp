@@ -16,7 +16,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace tess {
@@ -361,14 +363,48 @@ bool TRododUzView::LoadState(TRDUndoSource Source, TStream* Stream) {
     switch (Source) {
     case rduSelection: return LoadSelectionFromStream(Stream, 1);
     case rduLayer:
-    case rduFullLayer: return LoadLayerRecords(Stream);
+    case rduFullLayer: {
+        // A file may have sized the entry (a layers file's many layers): its
+        // restore is bounded as a load of its bytes is, in work and memory,
+        // though no data rule refuses it. Trusted, no scope opens a meter of
+        // itself, so this one is opened here.
+        TRDLoadScope restore;
+        RDLoadMeterOpen();
+        TScopeGuard close([] { RDLoadMeterClose(); });
+        RDLoadInput(Stream->GetSize());
+        try {
+            return LoadLayerRecords(Stream);
+        } catch (const ERDLoadRefused&) {
+            // Refused between records: each layer holds its record or what it held.
+            return false;
+        }
+    }
     default: return false;
     }
 }
 
+namespace {
+
+struct TGUIDHash {
+    size_t operator()(const TGUID& G) const noexcept {
+        uint64_t a, b;
+        std::memcpy(&a, &G, 8);
+        std::memcpy(&b, reinterpret_cast<const char*>(&G) + 8, 8);
+        return size_t(a ^ (b * 0x9E3779B97F4A7C15ull));
+    }
+};
+
+} // namespace
+
 bool TRododUzView::LoadLayerRecords(TStream* Stream) {
     constexpr int32_t minRecord = 123;
     const int64_t size = Stream->GetSize();
+    // Each record finds its layer through one index, made once: an entry of
+    // many layers restores in time linear in them. The first layer of an
+    // identifier takes its record, as a walk from the bottom would find it.
+    std::unordered_map<TGUID, TRDLayer*, TGUIDHash> byId(FLayers.size());
+    for (const auto& l : FLayers) byId.emplace(l->GUID, l.get());
+    RDLoadWork(TRDLoadWork::Record, int64_t(FLayers.size()));
     while (Stream->GetPosition() < size) {
         const int64_t at = Stream->GetPosition();
         int32_t len = 0;
@@ -376,11 +412,11 @@ bool TRododUzView::LoadLayerRecords(TStream* Stream) {
         if (Stream->Read(&len, 4) != 4 || Stream->Read(&id, 16) != 16) return false;
         // A length that would not step past the record stops the walk.
         if (len < minRecord || len > size - at) return false;
+        RDLoadWork(TRDLoadWork::Record, 1);
         Stream->SetPosition(at);
-        auto same = [&](const std::unique_ptr<TRDLayer>& l) { return RDEqualGUID(&l->GUID, &id); };
-        auto it = std::find_if(FLayers.begin(), FLayers.end(), same);
+        const auto it = byId.find(id);
         // A deleted layer's record is skipped; no layer is made or removed.
-        if (it == FLayers.end() || !(*it)->LoadFromStream(Stream)) Stream->SetPosition(at + len);
+        if (it == byId.end() || !it->second->LoadFromStream(Stream)) Stream->SetPosition(at + len);
     }
     return true;
 }

@@ -6,9 +6,13 @@
 // shape's sizes; the bytes after those overwrite bytes of the built file. The
 // file loads through the component as its caller opens it (from a file, into a
 // layered view for a PSD, the last frame or page asked), then for its
-// parameters, under the library's own limits. Run it under the bounds of a
-// load: "-rss_limit_mb=300 -timeout=2", which hold as they stand in an
-// optimised build (the fuzz-bounds preset).
+// parameters, under the library's own limits. Run it under the bounds of an
+// input: "-rss_limit_mb=3300 -timeout=25", which hold as they stand in an
+// optimised build (the fuzz-bounds preset). A 2 MB file may hold pictures up
+// to the pixel limit (13,617 deflated layers of 104² hold 147 megapixels and
+// load validly in 4.3 s): a load's clock allows 1.5 s and 40 ns a pixel, 21.5 s
+// of processor time at the limit, and its memory bound is 300 MB and 6 bytes
+// a pixel; the parameter read and the build (a tenth of a second) come beside.
 //
 // The input's layout is FromBytes's (tests/support/repeatshapes.h). Seeds in
 // corpus/shapes: each container in each of its shapes, 16 structures.

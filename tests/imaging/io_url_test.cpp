@@ -1,9 +1,11 @@
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/iocomponent/urlload.h"
 #include "imaging/library/startup.h"
 #include "platform/kernel/process.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include "tests/support/ftpserver.h"
@@ -370,6 +372,61 @@ TEST_F(URLDownload, ProgressWithALengthAndAbortKeepsWhatArrived) {
     EXPECT_TRUE(RDDownloadURL(base + L"/slow", &stream, {}, {}, {}, OnProgress, nullptr, aborting, ext));
     EXPECT_GT(stream.GetSize(), 0);
     EXPECT_LT(stream.GetSize(), 10000000);
+}
+
+// A body past the bound ends there, announced larger or growing past it
+// without a length, with no byte past the bound written. One within it
+// arrives whole.
+TEST_F(URLDownload, ABodyPastTheMostBytesEndsWithNothingPastThem) {
+    ASSERT_FALSE(base.empty());
+    constexpr int64_t most = 300'000;
+    for (const wchar_t* path : {L"/endless", L"/big/100000000", L"/big/300001"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(path)));
+        TMemoryStream stream;
+        const TRDDownloadResult r = RDDownload(base + path, stream, {}, {}, {}, {}, nullptr, aborting, most);
+        EXPECT_FALSE(r.Complete);
+        EXPECT_TRUE(Has(r.Error, "larger than any picture within the pixel limit can be (300000 bytes)")) << r.Error;
+        EXPECT_LE(stream.GetSize(), most);
+    }
+    TMemoryStream stream;
+    const TRDDownloadResult r = RDDownload(base + L"/big/300000", stream, {}, {}, {}, {}, nullptr, aborting, most);
+    EXPECT_TRUE(r.Complete) << r.Error;
+    EXPECT_EQ(stream.GetSize(), most);
+}
+
+// The component's bound is the largest picture within the pixel limit at its
+// largest stored form, and the data floor beside it: an endless body ends
+// there with a reason that says so, and a finish.
+TEST_F(URLDownload, TheComponentStopsABodyNoPictureWithinThePixelLimitNeeds) {
+    ASSERT_FALSE(base.empty());
+    RDInitialize();
+    const int64_t pixels = RDGetMaxImagePixels(), floor = RDGetDataFloorBytes();
+    TScopeGuard back([&] {
+        RDSetMaxImagePixels(pixels);
+        RDSetDataFloorBytes(floor);
+        RDFinalize();
+    });
+    EXPECT_EQ(RDMostPictureFileBytes(), pixels * RDMostStoredBytesPerPixel + floor);
+    RDSetMaxImagePixels(10'000);
+    RDSetDataFloorBytes(int64_t(64) << 10);
+    ASSERT_EQ(RDMostPictureFileBytes(), 10'000 * 128 + (64 << 10));
+    RDSetMaxImagePixels(0); // lifted: no bound
+    EXPECT_EQ(RDMostPictureFileBytes(), 0);
+    RDSetMaxImagePixels(10'000);
+
+    TRododUzIO io(nullptr);
+    int finishes = 0;
+    io.OnFinishWork = [&](TObject*) { ++finishes; };
+    for (const wchar_t* path : {L"/endless", L"/big/1000000000"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(path)));
+        finishes = 0;
+        io.LoadFromFile(base + path);
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_EQ(finishes, 1);
+        EXPECT_TRUE(Has(io.GetLoadFailReason(), "Download failed: The body is larger than any picture within the "
+                                                "pixel limit can be (1345536 bytes)"))
+            << io.GetLoadFailReason();
+    }
 }
 
 TEST_F(URLDownload, FtpOpensThePathAndNamesItsExtension) {

@@ -40,6 +40,10 @@ class H(http.server.BaseHTTPRequestHandler):
                 n = min(len(block), size - sent)
                 self.wfile.write(block[:n]); sent += n
             return
+        if kind == "endless":
+            block = bytes(range(256)) * 4096
+            self.head(200)
+            while True: self.wfile.write(block)
         if kind == "slow":
             self.head(200, [("Content-Length", "10000000")])
             for i in range(400):

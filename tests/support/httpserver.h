@@ -14,6 +14,7 @@
 //   /redirect/NAME   302 to /files/NAME
 //   /drip/NAME       the file with its Content-Length, 2 bytes a second
 //   /big/SIZE        SIZE bytes of a repeating pattern, as fast as it goes
+//   /endless         a repeating pattern without Content-Length, until the client hangs up
 //   /slow            announces 10,000,000 bytes and sends 4096 every 50 ms
 //   .../echo         the request line and headers it received (also as a proxy)
 // Every answer carries "X-Loopback: yes".
