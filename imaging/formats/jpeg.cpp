@@ -39,12 +39,12 @@ constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP13 = 0xED, APP14 = 0
 // What the work a file's data asks for costs beyond its pixels and bytes, in
 // nanoseconds, about three and a half times what it costs here (an optimised
 // build), so that a machine 2.2 times slower loads what a reference decoder
-// reads: a pass of a legal scan over a block (12 in single-coefficient scans
-// of a flat picture); a byte of coded data (50-70 in dense refinement scans,
+// reads: a pass of a legal scan over a block (12-17 in single-coefficient
+// scans of a flat picture, as its coefficients pass through memory); a byte of coded data (50-70 in dense refinement scans,
 // 130-270 arithmetic coded); a byte of the whole-image coefficient buffer of a multi-scan file, cleared
 // and first touched (8); a pixel turned from CMYK to RGB through the default
 // profile (65).
-constexpr int64_t ExpectScanBlockNs = 40, ExpectCodedByteNs = 100, ExpectArithmeticByteNs = 600,
+constexpr int64_t ExpectScanBlockNs = 55, ExpectCodedByteNs = 100, ExpectArithmeticByteNs = 600,
                   ExpectCoefficientByteNs = 25, ExpectCMYKPixelNs = 200;
 
 // Blocks per coded byte at the most: Huffman codes spend a bit on every block
