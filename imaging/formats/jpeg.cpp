@@ -37,11 +37,12 @@ constexpr long MaxCoefficientMemory = 2L * 1024 * 1024 * 1024;
 constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP13 = 0xED, APP14 = 0xEE, COM = 0xFE;
 
 // What the work a file's data asks for costs beyond its pixels and bytes, in
-// nanoseconds, about three and a half times what it costs here (an optimised
+// nanoseconds: about three and a half times its cost here (an optimised
 // build), so that a machine 2.2 times slower loads what a reference decoder
-// reads: a pass of a legal scan over a block (12-17 in single-coefficient
-// scans of a flat picture, as its coefficients pass through memory); a byte of coded data (50-70 in dense refinement scans,
-// 130-270 arithmetic coded); a byte of the whole-image coefficient buffer of a multi-scan file, cleared
+// reads. A pass of a legal scan over a block (12-17 in single-coefficient
+// scans of a flat picture, its coefficients passing through memory); a byte
+// of a progression's coded data (50-70 in dense refinement scans, 130-270
+// arithmetic coded); a byte of the whole-image coefficient buffer, cleared
 // and first touched (8); a pixel turned from CMYK to RGB through the default
 // profile (65).
 constexpr int64_t ExpectScanBlockNs = 55, ExpectCodedByteNs = 100, ExpectArithmeticByteNs = 600,
@@ -625,8 +626,8 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
         int index[MAX_COMPS_IN_SCAN];
         for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
             index[i] = info->cur_comp_info[i] ? info->cur_comp_info[i]->component_index : -1;
-        int64_t legal = progression.Advance(info->progressive_mode, index, std::min(info->comps_in_scan, 4),
-                                            info->Ss, info->Se, info->Ah, info->Al)
+        int64_t legal = progression.Advance(info->progressive_mode, index, std::min(info->comps_in_scan, 4), info->Ss,
+                                            info->Se, info->Ah, info->Al)
                             ? blocks
                             : 0;
         // A single Huffman scan's bytes are paid by the file's; an arithmetic
@@ -644,9 +645,9 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
                 coefficients += ComponentBlocks(info, info->comp_info[c], hMax, vMax) * DCTSIZE2 * 2;
         }
         const bool cmyk = info->out_color_space == JCS_CMYK && !Options.NativePixelFormat;
-        RDLoadExpect(legal * ExpectScanBlockNs + coded * (info->arith_code ? ExpectArithmeticByteNs : ExpectCodedByteNs) +
-                     coefficients * ExpectCoefficientByteNs +
-                     (cmyk ? pixels * ExpectCMYKPixelNs : 0));
+        RDLoadExpect(legal * ExpectScanBlockNs +
+                     coded * (info->arith_code ? ExpectArithmeticByteNs : ExpectCodedByteNs) +
+                     coefficients * ExpectCoefficientByteNs + (cmyk ? pixels * ExpectCMYKPixelNs : 0));
         if (passes > 0) {
             if (!RDLoadWorkAllowed(TRDLoadWork::ScanBlock, passes)) return fail("too many scans");
             scans.PaidAhead = true;

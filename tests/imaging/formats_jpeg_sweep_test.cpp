@@ -114,8 +114,7 @@ struct TSweepCase {
 
 const TSweepCase kCases[] = {
     {"cmyk_q90_plane", "/usr/bin/convert {in} -colorspace CMYK -quality 90 -interlace Plane {out}", true},
-    {"ycc_q90_progressive_arithmetic", "/usr/bin/cjpeg -quality 90 -arithmetic -progressive -outfile {out} {in}",
-     true},
+    {"ycc_q90_progressive_arithmetic", "/usr/bin/cjpeg -quality 90 -arithmetic -progressive -outfile {out} {in}", true},
     {"ycc444_q100_progressive", "/usr/bin/cjpeg -quality 100 -sample 1x1 -progressive -outfile {out} {in}", true},
     {"ycc_q90_restart_rows", "/usr/bin/cjpeg -quality 90 -restart 1 -outfile {out} {in}", true},
     {"grey_q50", "/usr/bin/cjpeg -quality 50 -grayscale -outfile {out} {in}", false},
