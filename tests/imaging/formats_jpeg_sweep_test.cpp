@@ -140,14 +140,18 @@ protected:
             !std::filesystem::exists("/usr/bin/convert"))
             return;
         FDir = std::make_unique<test::TempDir>();
-        test::WriteFile(*FDir / "large.ppm", NoisyGradientPpm(6000, 4000));
+        // The sanitizers run the decoder many times slower: the small pictures stand for the large.
+        const bool large = test::kOptimised;
+        if (large) test::WriteFile(*FDir / "large.ppm", NoisyGradientPpm(6000, 4000));
         test::WriteFile(*FDir / "small.ppm", NoisyGradientPpm(2000, 1500));
         for (const TSweepCase& c : kCases) {
+            if (c.Large && !large) continue;
             std::string make = c.Make;
             make.replace(make.find("{in}"), 4, test::ShellQuote(*FDir / (c.Large ? "large.ppm" : "small.ppm")));
             make.replace(make.find("{out}"), 5, test::ShellQuote(*FDir / (std::string(c.Name) + ".jpg")));
             test::RunCommand(make + " >/dev/null 2>&1");
         }
+        if (!large) return;
         test::WriteFile(*FDir / "grad.ppm", NoisyGradientPpm(4000, 4000));
         test::WriteFile(*FDir / "scans539.jpg", ManyScanProgression(*FDir, *FDir / "grad.ppm"));
         std::filesystem::remove(*FDir / "large.ppm");
@@ -192,7 +196,6 @@ std::unique_ptr<test::TempDir> JpegSweep::FDir;
 
 TEST_P(JpegSweep, LoadsWithinDjpegsTime) {
     const TSweepCase& c = GetParam();
-    // The sanitizers run the decoder many times slower: the small pictures stand for the large.
     if (c.Large && !test::kOptimised) GTEST_SKIP() << "24 megapixels only in an optimised build";
     const std::string path = *FDir / (std::string(c.Name) + ".jpg");
     ASSERT_TRUE(std::filesystem::exists(path)) << c.Make;
