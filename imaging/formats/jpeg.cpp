@@ -18,6 +18,7 @@
 #include "imaging/io/pixelrowconvert.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,18 @@ constexpr int SOISearchPositions = 150;
 // a few hundred bytes of header must not claim tens of gigabytes.
 constexpr long MaxCoefficientMemory = 2L * 1024 * 1024 * 1024;
 constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP13 = 0xED, APP14 = 0xEE, COM = 0xFE;
+
+// What the work a file's data asks for costs beyond its pixels and bytes, in
+// nanoseconds: about three and a half times its cost here (an optimised
+// build), so that a machine 2.2 times slower loads what a reference decoder
+// reads. A pass of a legal scan over a block (12-17 in single-coefficient
+// scans of a flat picture, its coefficients passing through memory); a byte
+// of a progression's coded data (50-70 in dense refinement scans, 130-270
+// arithmetic coded); a byte of the whole-image coefficient buffer, cleared
+// and first touched (8); a pixel turned from CMYK to RGB through the default
+// profile (65).
+constexpr int64_t ExpectScanBlockNs = 55, ExpectCodedByteNs = 100, ExpectArithmeticByteNs = 600,
+                  ExpectCoefficientByteNs = 25, ExpectCMYKPixelNs = 200;
 
 // Blocks per coded byte at the most: Huffman codes spend a bit on every block
 // at least; the arithmetic coder can spend about 2^-15 bits on a likely event.
@@ -75,6 +88,37 @@ int64_t ScanBlocks(j_decompress_ptr Info) {
     return blocks;
 }
 
+// The successive approximation a legal progression has reached, coefficient
+// by coefficient of each component: a scan advances it only by sending bits
+// not sent before (a first scan of coefficients never sent, or the next bit of
+// each). The library also decodes a scan that sends them again, with a
+// warning; such a scan asks for no work of its own, so a file's expected work
+// is bounded by its picture however many scans it repeats.
+class TProgression {
+public:
+    TProgression() {
+        for (auto& c : FSent) c.fill(-1);
+    }
+    // Index: the components' places in the frame; their count first.
+    bool Advance(bool Progressive, const int* Index, int Count, int Ss, int Se, int Ah, int Al) {
+        if (Count < 1 || Ss > Se || Se > 63 || Al > 13 || Ah > 13) return false;
+        if (Progressive && ((Ss == 0 && Se != 0) || (Ss > 0 && Count != 1))) return false;
+        for (int i = 0; i < Count; ++i) {
+            if (Index[i] < 0 || Index[i] >= int(FSent.size())) return false;
+            for (int k = Ss; k <= Se; ++k) {
+                const int sent = FSent[size_t(Index[i])][size_t(k)];
+                if (Ah == 0 ? sent >= 0 : sent != Ah || Al != Ah - 1) return false;
+            }
+        }
+        for (int i = 0; i < Count; ++i)
+            for (int k = Ss; k <= Se; ++k) FSent[size_t(Index[i])][size_t(k)] = int8_t(Al);
+        return true;
+    }
+
+private:
+    std::array<std::array<int8_t, 64>, 10> FSent;
+};
+
 // Every scan visits each block of its components, however few bytes code it
 // (a run of 32767 blocks without coefficients takes two), and the library
 // reads them all before the first row. So the passes are work the meter
@@ -108,7 +152,9 @@ void PayScans(j_common_ptr Info) {
 // from their headers: the rest of the source's buffer and of the stream is
 // walked (each segment skipped by its length, each scan's data up to the next
 // marker) to the end of the image. The stream is left where it stood.
-int64_t LaterScanBlocks(j_decompress_ptr Info, TStream* Stream) {
+// Legal: the blocks of those scans that advance Progression.
+int64_t LaterScanBlocks(j_decompress_ptr Info, TStream* Stream, TProgression& Progression, int64_t& Legal,
+                        int64_t& Walked) {
     int hMax, vMax;
     MaxSampling(Info, hMax, vMax);
     const auto up = [](int64_t A, int64_t B) { return (A + B - 1) / B; };
@@ -117,14 +163,23 @@ int64_t LaterScanBlocks(j_decompress_ptr Info, TStream* Stream) {
         if (Length < 1) return int64_t(0);
         const size_t n = std::min<size_t>(Header[0], (Length - 1) / 2);
         int64_t blocks = 0;
+        int index[MAX_COMPS_IN_SCAN];
+        int found = 0;
         for (size_t i = 0; i < n; ++i)
             for (int c = 0; c < Info->num_components; ++c) {
                 const jpeg_component_info& comp = Info->comp_info[c];
                 if (comp.component_id != Header[1 + 2 * i]) continue;
                 blocks += Header[0] == 1 ? ComponentBlocks(Info, comp, hMax, vMax)
                                          : mcus * comp.h_samp_factor * comp.v_samp_factor;
+                if (found < MAX_COMPS_IN_SCAN) index[found++] = c;
                 break;
             }
+        // The spectral band and the bits follow the components.
+        const size_t at = 1 + 2 * size_t(Header[0]);
+        if (found == int(Header[0]) && Length >= at + 3 &&
+            Progression.Advance(Info->progressive_mode, index, found, Header[at], Header[at + 1], Header[at + 2] >> 4,
+                                Header[at + 2] & 15))
+            Legal += blocks;
         return blocks;
     };
     enum { Data, Marker, Length1, Length2, Segment } state = Data;
@@ -187,6 +242,7 @@ int64_t LaterScanBlocks(j_decompress_ptr Info, TStream* Stream) {
     }
     Stream->SetPosition(at);
     RDLoadWork(TRDLoadWork::ParseByte, walked);
+    Walked = walked;
     return blocks;
 }
 
@@ -560,9 +616,39 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
         if (!paid(ScanBytes(info, Stream, paid))) return fail("image larger than its data can fill");
         // The picture is paid for before the scans are read: a progression's
         // passes over the blocks come before its first row.
-        RDLoadDeliver(int64_t(info->output_width) * info->output_height);
+        const int64_t pixels = int64_t(info->output_width) * info->output_height;
+        RDLoadDeliver(pixels);
+        // The work the data asks for beyond its pixels, told before the scans
+        // are read: scans that advance a legal progression, each over its
+        // blocks; a multi-scan file's coded bytes and its coefficients, cleared
+        // and filled; CMYK turned to RGB.
+        TProgression progression;
+        int index[MAX_COMPS_IN_SCAN];
+        for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+            index[i] = info->cur_comp_info[i] ? info->cur_comp_info[i]->component_index : -1;
+        int64_t legal = progression.Advance(info->progressive_mode, index, std::min(info->comps_in_scan, 4), info->Ss,
+                                            info->Se, info->Ah, info->Al)
+                            ? blocks
+                            : 0;
+        // A single Huffman scan's bytes are paid by the file's; an arithmetic
+        // one's are counted to its end (not the stream's: it may be a
+        // container's, whose rest is not this picture's).
+        int64_t coded = 0, coefficients = 0;
+        if (info->arith_code && !jpeg_has_multiple_scans(info))
+            coded = ScanBytes(info, Stream, [](int64_t) { return false; });
+        int64_t passes = 0;
         if (jpeg_has_multiple_scans(info)) {
-            const int64_t passes = blocks + LaterScanBlocks(info, Stream);
+            passes = blocks + LaterScanBlocks(info, Stream, progression, legal, coded);
+            int hMax, vMax;
+            MaxSampling(info, hMax, vMax);
+            for (int c = 0; c < info->num_components; ++c)
+                coefficients += ComponentBlocks(info, info->comp_info[c], hMax, vMax) * DCTSIZE2 * 2;
+        }
+        const bool cmyk = info->out_color_space == JCS_CMYK && !Options.NativePixelFormat;
+        RDLoadExpect(legal * ExpectScanBlockNs +
+                     coded * (info->arith_code ? ExpectArithmeticByteNs : ExpectCodedByteNs) +
+                     coefficients * ExpectCoefficientByteNs + (cmyk ? pixels * ExpectCMYKPixelNs : 0));
+        if (passes > 0) {
             if (!RDLoadWorkAllowed(TRDLoadWork::ScanBlock, passes)) return fail("too many scans");
             scans.PaidAhead = true;
         }
