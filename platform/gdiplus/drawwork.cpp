@@ -33,7 +33,11 @@ constexpr double kStrokeSegmentNs = 1500;
 constexpr double kEdgeRowNs = 10;      // an edge of a stroke stepped over one row of the surface (in sub-rows)
 constexpr double kRowNs = 100;         // a row of the surface a stroke reaches: its spans found and laid down
 constexpr double kPieceSegments = 128; // a stroke's segments whose rows are laid down together (strokepieces.cpp)
-constexpr double kFillEdgeRowNs = 100; // the same of a fill: a row's crossings sorted among all its figures' edges
+// An edge of a fill stepped over one row: its crossing sorted among all its
+// figures' edges in each sub-row, and the span it starts laid down; dearer
+// where the span is a pattern's (a hatch, a gradient, a texture).
+constexpr double kFillEdgeRowNs = 500;
+constexpr double kPatternEdgeRowNs = 1000;
 constexpr double kEdgeRunNs = 6;       // a pixel a level edge runs along within a row, past the first
 constexpr double kBoxRowNs = 8;        // a row of a box's side: a span of its own, a row of the surface away
 constexpr double kCurveNs = 150; // a pixel along a curve the stroker follows (its flattened segments with their fans)
@@ -215,6 +219,14 @@ double CurveLength(cairo_t* Cr, const TToDevice& T, const TBox& C) {
 // Outside a load the meter counts nothing, and no path is walked for it.
 bool Metered() { return RDLoadWorkBudget() > 0; }
 
+// A path of more segments than a piece holds, before it is flattened.
+bool LongPath(cairo_t* Cr) {
+    cairo_path_t* p = cairo_copy_path(Cr);
+    const bool longer = p->num_data > 2 * kPieceSegments;
+    cairo_path_destroy(p);
+    return longer;
+}
+
 bool Pay(double Ns) {
     return RDLoadWorkAllowed(TRDLoadWork::DrawCall, 1) && RDLoadNsAllowed(TRDLoadWork::DrawPixel, Ns);
 }
@@ -225,7 +237,10 @@ double ColourNs(ARGB Colour) { return Colour >> 24 == 255 ? kOpaqueNs : kBlended
 
 bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns) {
     if (Ns) *Ns = 0;
-    if (!Metered()) return true;
+    // Outside a load a long path is priced all the same, so that a repaint
+    // draws it in the pieces its load did.
+    const bool metered = Metered();
+    if (!metered && !LongPath(Cr)) return true;
     const TToDevice t(Cr);
     const double pen = t.Distance(Pen->Width > 0 ? Pen->Width : 1) + 2; // with its smoothed edges
     const bool mitre = (Pen->Join & 1) == 0;
@@ -276,19 +291,24 @@ bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns) {
     ns += (p.Boxes ? p.Rows * kBoxRowNs : rows * kEdgeRowNs + 2 * p.Runs * kEdgeRunNs) + edges * kEdgeNs +
           (pixels - edges) * ColourNs(Pen->Color);
     if (Ns) *Ns = ns;
-    return Pay(ns);
+    return !metered || Pay(ns);
 }
 
-bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush) {
+bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush, double* Ns) {
+    if (Ns) *Ns = 0;
     if (!Metered()) return true;
     const TToDevice t(Cr);
     const TBox clip = Drawable(Cr, t, G);
     const TPathWalk p = Walk(Cr, t, clip);
     const double pixels = std::min(Within(p.Box, clip).Area(), p.Inside + p.Length);
     const double edges = std::min(pixels, p.Length);
-    return Pay(p.Segments * kSegmentNs +
-               (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * kFillEdgeRowNs + p.Runs * kEdgeRunNs) + edges * kEdgeNs +
-               (pixels - edges) * PixelNs(Brush));
+    // Each edge's crossing of a row is a span of its own, laid down in the
+    // brush's pixels: a pattern's span is dearer to start than a colour's.
+    const double crossing = Brush->Kind == BrushKind::Solid ? kFillEdgeRowNs : kPatternEdgeRowNs;
+    const double ns = p.Segments * kSegmentNs + (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * crossing + p.Runs * kEdgeRunNs) +
+                      edges * kEdgeNs + (pixels - edges) * PixelNs(Brush);
+    if (Ns) *Ns = ns;
+    return Pay(ns);
 }
 
 bool PayArea(cairo_t* Cr, const GpGraphics* G, double X, double Y, double Width, double Height, double PixelNs) {

@@ -162,8 +162,15 @@ struct TStrokeStyle {
 };
 bool StrokeWorthPieces(double Ns);
 bool StrokeInPieces(cairo_t* Cr, const GpGraphics* G, const TStrokeStyle& Style, double Ns);
-// The fill of the current path with Brush:
-bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush);
+// The fill of the current path with Brush (Ns: its price, in nanoseconds):
+bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush, double* Ns = nullptr);
+// Whether a fill of that price is drawn in bands of rows (fillbands.cpp):
+// the current path filled with the context's source band by band, the
+// meter's clock read between them. False, with the bands after the refusal
+// not drawn, when the meter refuses the load on the way; the path is
+// consumed either way.
+bool FillWorthBands(double Ns);
+bool FillInBands(cairo_t* Cr, const GpGraphics* G, double Ns, cairo_fill_rule_t Rule, cairo_antialias_t Antialias);
 // A rectangle of user space (an image, a text's box) at PixelNs a pixel:
 bool PayArea(cairo_t* Cr, const GpGraphics* G, double X, double Y, double Width, double Height, double PixelNs);
 // What a pixel costs: of a brush, of an image drawn (Filtered: through a filter).
