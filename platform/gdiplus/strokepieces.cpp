@@ -35,7 +35,7 @@ constexpr double kPieceSegments = 128;
 // The mask cleared, and composed through once, a pixel.
 constexpr double kMaskPixelNs = 0.7;
 // A point of the path walked again for each band of a fill.
-constexpr double kPathPointNs = 60;
+constexpr double kPathPointNs = 150;
 // A new context's, which the pens keep.
 constexpr double kMiterLimit = 10;
 // Coverage of the pieces joined: the rasterizer's own fast path, where

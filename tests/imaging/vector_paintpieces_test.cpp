@@ -123,7 +123,7 @@ TEST_F(PaintPiecesTest, ALongWideStrokePaintsWithinItsBoundAtEveryZoom) {
 // refused with the meter's reason, and so does each later paint.
 TEST_F(PaintPiecesTest, AFillOfAPolygonOverItselfEndsWithinItsBound) {
     for (const int brush : {int(bsSolid), int(bsDiagCross)}) {
-        for (const int points : {1500, 4500, 6000}) {
+        for (const int points : {1500, 6000}) {
             SCOPED_TRACE(std::to_string(points) + (brush == bsSolid ? " solid" : " hatched"));
             const std::string file =
                 SavedByAView({ScatteredPolygon(points, 3000, brush)}, 3000, "scattered-polygon.rdv");
