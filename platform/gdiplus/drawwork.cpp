@@ -5,14 +5,18 @@
 // stroke along its length and width, a fill over its inside), at what a pixel
 // of its brush costs. A stroke's corners count by how far they turn, its
 // level edges by the pixels they run along, its curves by their length, each
-// dash as a stroke of its own. A stroke dear enough to outlast the load's
-// clock between two checkpoints is drawn in pieces (strokepieces.cpp).
+// dash as a stroke of its own, and a row that crosses many of its segments
+// by how crowded it is. A stroke dear enough to outlast the load's clock
+// between two checkpoints is drawn in pieces (strokepieces.cpp), and so is
+// one as dear outside a load; a fill as dear is drawn in bands of rows.
 //
 // A unit of DrawPixel is priced at a nanosecond (platform/sys/loadmeter.cpp),
 // so the figures below are nanoseconds of processor time, measured here with
 // bench/gdiplus_bench.cpp (DrawWork/*): a pixel costs from a tenth of one to
 // tens of them by its brush, an edge stepped over a row fifteen (a stroke's,
-// among few edges) to a hundred (a fill's, among all its figures' edges).
+// among few edges) to hundreds (a fill's, among all its figures' edges; a
+// polygon of thousands of points that winds over itself, measured with
+// tests/platform/gdiplus_fillbands_test.cpp).
 
 #include "platform/gdiplus/gdiplusprivate.h"
 #include "platform/sys/loadmeter.h"
