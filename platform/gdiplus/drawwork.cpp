@@ -34,7 +34,7 @@ constexpr double kSegmentNs = 60; // a segment of the flattened path made into e
 // A stroke's segment becomes a quad and a join, whose ends within rows make
 // the rasterizer step those rows in sub-rows over all the edges there.
 constexpr double kStrokeSegmentNs = 1500;
-constexpr double kEdgeRowNs = 10;      // an edge of a stroke stepped over one row of the surface (in sub-rows)
+constexpr double kEdgeRowNs = 10; // an edge of a stroke stepped over one row of the surface (in sub-rows)
 // A segment of a stroke crossing a row, for each other its row crosses in
 // the same piece: their edges sorted in each sub-row.
 constexpr double kCrowdedNs = 4;
@@ -45,8 +45,8 @@ constexpr double kPieceSegments = 128; // a stroke's segments whose rows are lai
 // where the span is a pattern's (a hatch, a gradient, a texture).
 constexpr double kFillEdgeRowNs = 250;
 constexpr double kPatternEdgeRowNs = 300;
-constexpr double kEdgeRunNs = 6;       // a pixel a level edge runs along within a row, past the first
-constexpr double kBoxRowNs = 8;        // a row of a box's side: a span of its own, a row of the surface away
+constexpr double kEdgeRunNs = 6; // a pixel a level edge runs along within a row, past the first
+constexpr double kBoxRowNs = 8;  // a row of a box's side: a span of its own, a row of the surface away
 constexpr double kCurveNs = 150; // a pixel along a curve the stroker follows (its flattened segments with their fans)
 constexpr double kDashNs = 1200; // a dash of a styled pen: a stroke of its own with its ends
 constexpr double kDashPixelNs = 0.1; // a pixel of a dash's area made into its spans
@@ -331,8 +331,9 @@ bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush, double* Ns)
     // Each edge's crossing of a row is a span of its own, laid down in the
     // brush's pixels: a pattern's span is dearer to start than a colour's.
     const double crossing = Brush->Kind == BrushKind::Solid ? kFillEdgeRowNs : kPatternEdgeRowNs;
-    const double ns = p.Segments * kSegmentNs + (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * crossing + p.Runs * kEdgeRunNs) +
-                      edges * kEdgeNs + (pixels - edges) * PixelNs(Brush);
+    const double ns = p.Segments * kSegmentNs +
+                      (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * crossing + p.Runs * kEdgeRunNs) + edges * kEdgeNs +
+                      (pixels - edges) * PixelNs(Brush);
     if (Ns) *Ns = ns;
     return Pay(ns);
 }

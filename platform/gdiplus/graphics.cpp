@@ -162,8 +162,9 @@ GpStatus FillWith(GpGraphics* G, GpBrush* Brush, int FillMode, const std::functi
         gdip::SetBrush(cr, Brush);
         // A fill dear enough to outlast a load's clock between two
         // checkpoints is drawn in bands of rows.
-        if (gdip::FillWorthBands(ns) && !gDrawWhole) drawn = gdip::FillInBands(
-            cr, G, ns, rule, AntiAliased(G->Smoothing) ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE);
+        if (gdip::FillWorthBands(ns) && !gDrawWhole)
+            drawn = gdip::FillInBands(cr, G, ns, rule,
+                                      AntiAliased(G->Smoothing) ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE);
         else cairo_fill(cr);
     }
     gdip::End(G, cr);

@@ -131,11 +131,13 @@ TEST_F(PaintPiecesTest, AFillOfAPolygonOverItselfEndsWithinItsBound) {
             const double start = test::ThreadSeconds();
             v->GetIO()->LoadFromFile(test::Wide(file));
             const double load = test::ThreadSeconds() - start;
-            std::printf("%d points %s: load %.3f s %s\n", points, brush == bsSolid ? "solid" : "hatched", load,
-                        v->GetIO()->Aborting ? v->GetIO()->GetObjectsFailReason().c_str() : "loaded");
+            if (std::getenv("TESS_FIGURES")) {
+                std::printf("%d points, %s: load %.3f s, %s\n", points, brush == bsSolid ? "solid" : "hatched", load,
+                            v->GetIO()->Aborting ? v->GetIO()->GetObjectsFailReason().c_str() : "loaded");
+            }
             if (test::kOptimised) {
-            EXPECT_LT(load, 2.0);
-        }
+                EXPECT_LT(load, 2.0);
+            }
             if (v->GetIO()->Aborting) {
                 EXPECT_TRUE(test::MeterRefused(v->GetIO()->GetObjectsFailReason()));
                 continue;
@@ -149,8 +151,8 @@ TEST_F(PaintPiecesTest, AFillOfAPolygonOverItselfEndsWithinItsBound) {
                 const double paint = BestOf(3, work);
                 Figures("paint at zoom " + std::to_string(zoom), paint, work);
                 if (test::kOptimised) {
-            EXPECT_LT(paint, 2.0);
-        }
+                    EXPECT_LT(paint, 2.0);
+                }
             }
         }
     }
