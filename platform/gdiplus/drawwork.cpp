@@ -5,8 +5,8 @@
 // stroke along its length and width, a fill over its inside), at what a pixel
 // of its brush costs. A stroke's corners count by how far they turn, its
 // level edges by the pixels they run along, its curves by their length, each
-// dash as a stroke of its own, and a row that crosses many of its segments
-// by how crowded it is. A stroke dear enough to outlast the load's clock
+// dash as a stroke of its own; a fill's edges also by the columns they run
+// across. A stroke dear enough to outlast the load's clock
 // between two checkpoints is drawn in pieces (strokepieces.cpp), and so is
 // one as dear outside a load; a fill as dear is drawn in bands of rows.
 //
@@ -35,16 +35,17 @@ constexpr double kSegmentNs = 60; // a segment of the flattened path made into e
 // the rasterizer step those rows in sub-rows over all the edges there.
 constexpr double kStrokeSegmentNs = 1500;
 constexpr double kEdgeRowNs = 10; // an edge of a stroke stepped over one row of the surface (in sub-rows)
-// A segment of a stroke crossing a row, for each other its row crosses in
-// the same piece: their edges sorted in each sub-row.
-constexpr double kCrowdedNs = 4;
 constexpr double kRowNs = 100;         // a row of the surface a stroke reaches: its spans found and laid down
 constexpr double kPieceSegments = 128; // a stroke's segments whose rows are laid down together (strokepieces.cpp)
 // An edge of a fill stepped over one row: its crossing sorted among all its
-// figures' edges in each sub-row, and the span it starts laid down; dearer
-// where the span is a pattern's (a hatch, a gradient, a texture).
-constexpr double kFillEdgeRowNs = 250;
-constexpr double kPatternEdgeRowNs = 300;
+// figures' edges in each sub-row.
+constexpr double kFillEdgeRowNs = 60;
+// A column an edge of a fill runs across: a cell of its coverage in each
+// sub-row, and a span of its own laid down; dearer where the span is a
+// pattern's (a hatch, a gradient, a texture). A polygon of scattered points
+// that winds over itself runs its edges across most of its rows.
+constexpr double kFillAcrossNs = 150;
+constexpr double kPatternAcrossNs = 200;
 constexpr double kEdgeRunNs = 6; // a pixel a level edge runs along within a row, past the first
 constexpr double kBoxRowNs = 8;  // a row of a box's side: a span of its own, a row of the surface away
 constexpr double kCurveNs = 150; // a pixel along a curve the stroker follows (its flattened segments with their fans)
@@ -131,19 +132,13 @@ struct TPathWalk {
     double Longest = 0; // the longest segment within C
     // Within: the segments that reach C.
     bool Boxes = true;
-    // Over the rows of C, the square of the segments each crosses, summed.
-    double Crowded = 0;
-    // The segments that start and end crossing each row of C (its first
-    // counted at Ends[0]).
-    std::vector<float> RowEnds;
+    // The columns its segments run across within C, summed.
+    double Across = 0;
 };
 
-// Crowding: the rows' crossings are counted (a path of more segments than
-// a piece, whose rows may each cross many of them).
-TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C, bool Crowding = false) {
+TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C) {
     TPathWalk w;
     cairo_path_t* p = cairo_copy_path_flat(Cr);
-    if (Crowding && p->num_data > 2 * kPieceSegments && C.Y2 > C.Y1) w.RowEnds.assign(size_t(C.Y2 - C.Y1) + 2, 0);
     double sx = 0, sy = 0, lx = 0, ly = 0; // the figure's start, the last point
     double fx = 0, fy = 0, dx = 0, dy = 0; // the figure's first direction, the last one
     bool open = false;
@@ -163,12 +158,7 @@ TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C, bool Crowding = f
         w.Longest = std::max(w.Longest, length);
         const double rows = RowsIn(ly, Y, C);
         w.Rows += rows;
-        if (rows > 0 && !w.RowEnds.empty()) {
-            const double lo = std::max(std::min(ly, Y), C.Y1) - C.Y1;
-            const size_t last = w.RowEnds.size() - 1;
-            w.RowEnds[std::min(size_t(lo), last)] += 1;
-            w.RowEnds[std::min(size_t(lo + rows), last)] -= 1;
-        }
+        if (const double whole = std::hypot(X - lx, Y - ly); whole > 0) w.Across += length * std::abs(X - lx) / whole;
         // Along its length within C, a level edge runs past its rows.
         w.Runs += std::max(0.0, length - rows);
         w.Inside += std::abs((lx - sx) * (Y - sy) - (X - sx) * (ly - sy)) / 2;
@@ -214,8 +204,6 @@ TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C, bool Crowding = f
     }
     end(false);
     cairo_path_destroy(p);
-    double crossing = 0;
-    for (const float e : w.RowEnds) crossing += e, w.Crowded += crossing * crossing;
     return w;
 }
 
@@ -269,7 +257,7 @@ bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns) {
     const bool mitre = (Pen->Join & 1) == 0;
     const double reach = mitre ? pen * 10 : pen; // a miter joint reaches 10 widths
     const TBox clip = Drawable(Cr, t, G);
-    const TPathWalk p = Walk(Cr, t, Grown(clip, pen / 2), true);
+    const TPathWalk p = Walk(Cr, t, Grown(clip, pen / 2));
     // Along each segment, and around each corner by how far it turns, and
     // each open end's cap; a path of boxes is stroked as a box for each
     // segment, each filled in full.
@@ -292,11 +280,8 @@ bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns) {
     const double reached =
         p.Boxes ? 0
                 : std::min(p.Rows + p.Within * std::min(pen, height), height * std::ceil(p.Within / kPieceSegments));
-    // Where a row crosses many segments, each of its sub-rows sorts their
-    // edges among the others of the piece they are stroked in.
-    const double crowded = p.Boxes ? 0 : p.Crowded * std::min(1.0, kPieceSegments / std::max(p.Segments, 1.0));
     double ns = p.Segments * kSegmentNs + (p.Boxes ? 0 : p.Within * kStrokeSegmentNs) + reached * kRowNs +
-                crowded * kCrowdedNs + CurveLength(Cr, t, Grown(clip, pen / 2)) * kCurveNs;
+                CurveLength(Cr, t, Grown(clip, pen / 2)) * kCurveNs;
     if (const std::vector<double> dashes = DashPattern(Pen); !dashes.empty() && p.Length > 0) {
         // Each dash is a stroke of its own: its ends and caps step over the
         // pen's width of rows, and its area is made into spans of its own,
@@ -328,12 +313,11 @@ bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush, double* Ns)
     const TPathWalk p = Walk(Cr, t, clip);
     const double pixels = std::min(Within(p.Box, clip).Area(), p.Inside + p.Length);
     const double edges = std::min(pixels, p.Length);
-    // Each edge's crossing of a row is a span of its own, laid down in the
-    // brush's pixels: a pattern's span is dearer to start than a colour's.
-    const double crossing = Brush->Kind == BrushKind::Solid ? kFillEdgeRowNs : kPatternEdgeRowNs;
-    const double ns = p.Segments * kSegmentNs +
-                      (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * crossing + p.Runs * kEdgeRunNs) + edges * kEdgeNs +
-                      (pixels - edges) * PixelNs(Brush);
+    const double across = Brush->Kind == BrushKind::Solid ? kFillAcrossNs : kPatternAcrossNs;
+    const double ns =
+        p.Segments * kSegmentNs +
+        (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * kFillEdgeRowNs + p.Across * across + p.Runs * kEdgeRunNs) +
+        edges * kEdgeNs + (pixels - edges) * PixelNs(Brush);
     if (Ns) *Ns = ns;
     return Pay(ns);
 }

@@ -1,6 +1,7 @@
 // Long paths after their load: a view that accepted a drawing paints it again
 // at any zoom in the pieces its load drew it in, and a fill of a polygon that
 // winds over itself is priced by what it costs, or cut into bands of rows.
+#include "imaging/io/ioobjects.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/vector/rododuzvect.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -155,6 +156,46 @@ TEST_F(PaintPiecesTest, AFillOfAPolygonOverItselfEndsWithinItsBound) {
                 }
             }
         }
+    }
+}
+
+// An ALL file of 800 ellipses with an 800-pixel pen over 2000 x 2000, read
+// with no view: its objects drawn into the picture end within two seconds,
+// loaded or refused with the meter's reason.
+TEST_F(PaintPiecesTest, AnAllFileOfWidePensEndsWithinItsBound) {
+    TRododUzVect* v = PlaceView(200, 160);
+    ASSERT_TRUE(v->GetRDBitmap()->Allocate(2000, 2000, rd24RGB));
+    v->GetRDBitmap()->Fill(double(0xFFFFFF));
+    uint32_t r = 7;
+    auto next = [&](int N) {
+        r = r * 1664525u + 1013904223u;
+        return int((r >> 8) % uint32_t(N));
+    };
+    for (int i = 0; i < 800; ++i) {
+        TRDVectObject o = drawings::Covering(vokEllipse, 2000);
+        o.BrushStyle = bsClear, o.PenWidth = 800, o.PenColor = TColor(next(0xFFFFFF));
+        o.X1 = next(1500), o.Y1 = next(1500), o.X2 = o.X1 + 100 + next(400), o.Y2 = o.Y1 + 100 + next(400);
+        v->AddObjectRecord(o);
+    }
+    TMemoryStream s;
+    v->SaveToStreamAll(&s, -1);
+    const auto* p = static_cast<const char*>(s.GetMemory());
+    const std::string file = Dir / "wide-ellipses.all";
+    test::WriteFile(file, std::string(p, p + s.GetSize()));
+    delete v;
+    TRododUzIO io(nullptr);
+    const double start = test::ThreadSeconds();
+    io.LoadObjectsFromFile(test::Wide(file), kRDIOObjectsAll);
+    const double load = test::ThreadSeconds() - start;
+    if (std::getenv("TESS_FIGURES")) {
+        std::printf("ALL file: %.3f s, %s\n", load, io.Aborting ? io.GetObjectsFailReason().c_str() : "loaded");
+    }
+    if (io.Aborting) {
+        const std::string why = io.GetObjectsFailReason().empty() ? io.GetLoadFailReason() : io.GetObjectsFailReason();
+        EXPECT_TRUE(test::MeterRefused(why)) << why;
+    }
+    if (test::kOptimised) {
+        EXPECT_LT(load, 2.0);
     }
 }
 

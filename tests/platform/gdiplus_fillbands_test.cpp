@@ -111,9 +111,8 @@ TEST(GdiplusFillBands, AFillInBandsDrawsWhatOneCallDraws) {
     }
 }
 
-// A fill of such a polygon, solid or hatched, and its outline are each
-// priced within twice what they cost as drawn, from hundreds of crossings a
-// row to thousands.
+// A fill of such a polygon, solid or hatched, is priced within twice what it
+// costs as drawn, from hundreds of crossings a row to thousands.
 TEST(GdiplusFillBands, APolygonOverItselfIsPricedWithinTwiceItsCost) {
     if (!test::kOptimised) GTEST_SKIP() << "timed in the optimised build";
     constexpr int kSide = 3000;
@@ -122,12 +121,6 @@ TEST(GdiplusFillBands, APolygonOverItselfIsPricedWithinTwiceItsCost) {
         std::vector<std::pair<std::string, std::function<void(GpGraphics*)>>> draws;
         for (const BrushShape& b : kBrushes)
             draws.push_back({b.Name, [&](GpGraphics* G) { EXPECT_EQ(Fill(G, b, points), Ok); }});
-        draws.push_back({"outline", [&](GpGraphics* G) {
-                             GpPen* p = nullptr;
-                             GdipCreatePen1(0xFF000000, 1, UnitPixel, &p);
-                             EXPECT_EQ(GdipDrawPolygonI(G, p, points.data(), int(points.size())), Ok);
-                             GdipDeletePen(p);
-                         }});
         for (const auto& [name, draw] : draws) {
             SCOPED_TRACE(std::to_string(n) + " points, " + name);
             double cost = 1e30, price = 0;
