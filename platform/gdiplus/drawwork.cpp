@@ -34,7 +34,7 @@ constexpr double kSegmentNs = 60; // a segment of the flattened path made into e
 // A stroke's segment becomes a quad and a join, whose ends within rows make
 // the rasterizer step those rows in sub-rows over all the edges there.
 constexpr double kStrokeSegmentNs = 1500;
-constexpr double kEdgeRowNs = 10; // an edge of a stroke stepped over one row of the surface (in sub-rows)
+constexpr double kEdgeRowNs = 10;      // an edge of a stroke stepped over one row of the surface (in sub-rows)
 constexpr double kRowNs = 100;         // a row of the surface a stroke reaches: its spans found and laid down
 constexpr double kPieceSegments = 128; // a stroke's segments whose rows are laid down together (strokepieces.cpp)
 // An edge of a fill stepped over one row: its crossing sorted among all its

@@ -159,12 +159,13 @@ TEST_F(PaintPiecesTest, AFillOfAPolygonOverItselfEndsWithinItsBound) {
     }
 }
 
-// An ALL file of 800 ellipses with an 800-pixel pen over 2000 x 2000, read
+// An ALL file of 800 ellipses with an 800-pixel pen over 4000 x 4000, read
 // with no view: its objects drawn into the picture end within two seconds,
 // loaded or refused with the meter's reason.
 TEST_F(PaintPiecesTest, AnAllFileOfWidePensEndsWithinItsBound) {
     TRododUzVect* v = PlaceView(200, 160);
-    ASSERT_TRUE(v->GetRDBitmap()->Allocate(2000, 2000, rd24RGB));
+    constexpr int side = 4000;
+    ASSERT_TRUE(v->GetRDBitmap()->Allocate(side, side, rd24RGB));
     v->GetRDBitmap()->Fill(double(0xFFFFFF));
     uint32_t r = 7;
     auto next = [&](int N) {
@@ -172,9 +173,9 @@ TEST_F(PaintPiecesTest, AnAllFileOfWidePensEndsWithinItsBound) {
         return int((r >> 8) % uint32_t(N));
     };
     for (int i = 0; i < 800; ++i) {
-        TRDVectObject o = drawings::Covering(vokEllipse, 2000);
+        TRDVectObject o = drawings::Covering(vokEllipse, side);
         o.BrushStyle = bsClear, o.PenWidth = 800, o.PenColor = TColor(next(0xFFFFFF));
-        o.X1 = next(1500), o.Y1 = next(1500), o.X2 = o.X1 + 100 + next(400), o.Y2 = o.Y1 + 100 + next(400);
+        o.X1 = next(side / 2), o.Y1 = next(side / 2), o.X2 = o.X1 + 200 + next(800), o.Y2 = o.Y1 + 200 + next(800);
         v->AddObjectRecord(o);
     }
     TMemoryStream s;
