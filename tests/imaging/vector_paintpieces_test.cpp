@@ -90,6 +90,22 @@ protected:
         delete v;
         return file;
     }
+    // Each paint of the 800 x 600 view V at each of Zooms (0: fitted) ends
+    // within two seconds of processor time, the best of three.
+    void ExpectPaintsWithinTheBound(TRododUzVect* V, std::initializer_list<double> Zooms) {
+        TRDBitmap dest(800, 600, rd24RGB);
+        for (const double zoom : Zooms) {
+            SCOPED_TRACE(zoom);
+            if (zoom == 0) V->Fit();
+            else V->SetZoom(zoom);
+            const auto work = [&] { V->PaintTo(&dest, nullptr, true); };
+            const double paint = BestOf(3, work);
+            Figures("paint at zoom " + std::to_string(zoom), paint, work);
+            if (test::kOptimised) {
+                EXPECT_LT(paint, 2.0);
+            }
+        }
+    }
     test::TempDir Dir;
 };
 
@@ -105,18 +121,7 @@ TEST_F(PaintPiecesTest, ALongWideStrokePaintsWithinItsBoundAtEveryZoom) {
     if (std::getenv("TESS_FIGURES")) std::printf("load %.3f s\n", load);
     ASSERT_FALSE(v->GetIO()->Aborting) << v->GetIO()->GetObjectsFailReason();
     ASSERT_EQ(v->GetObjectsCount(), 1);
-    TRDBitmap dest(800, 600, rd24RGB);
-    for (const double zoom : {0.0, 25.0, 50.0, 100.0, 400.0}) {
-        SCOPED_TRACE(zoom);
-        if (zoom == 0) v->Fit();
-        else v->SetZoom(zoom);
-        const auto work = [&] { v->PaintTo(&dest, nullptr, true); };
-        const double paint = BestOf(3, work);
-        Figures("paint at zoom " + std::to_string(zoom), paint, work);
-        if (test::kOptimised) {
-            EXPECT_LT(paint, 2.0);
-        }
-    }
+    ExpectPaintsWithinTheBound(v, {0, 25, 50, 100, 400});
 }
 
 // A closed polygon of thousands of points scattered over 3000 x 3000,
@@ -143,18 +148,7 @@ TEST_F(PaintPiecesTest, AFillOfAPolygonOverItselfEndsWithinItsBound) {
                 EXPECT_TRUE(test::MeterRefused(v->GetIO()->GetObjectsFailReason()));
                 continue;
             }
-            TRDBitmap dest(800, 600, rd24RGB);
-            for (const double zoom : {0.0, 25.0, 100.0, 400.0}) {
-                SCOPED_TRACE(zoom);
-                if (zoom == 0) v->Fit();
-                else v->SetZoom(zoom);
-                const auto work = [&] { v->PaintTo(&dest, nullptr, true); };
-                const double paint = BestOf(3, work);
-                Figures("paint at zoom " + std::to_string(zoom), paint, work);
-                if (test::kOptimised) {
-                    EXPECT_LT(paint, 2.0);
-                }
-            }
+            ExpectPaintsWithinTheBound(v, {0, 25, 100, 400});
         }
     }
 }

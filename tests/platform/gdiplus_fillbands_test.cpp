@@ -5,6 +5,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/sys/loadmeter.h"
+#include "tests/platform/gdiplusmeter.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -19,25 +20,7 @@
 namespace tess {
 namespace {
 
-// A white Side x Side surface with a DC and an anti-aliased graphics on it.
-struct Canvas {
-    uintptr_t Token = 0;
-    std::vector<uint32_t> Px;
-    HDC Dc = nullptr;
-    GpGraphics* G = nullptr;
-    explicit Canvas(int Side) : Px(size_t(Side) * size_t(Side), 0xFFFFFFFF) {
-        GdiplusStartupInput in;
-        GdiplusStartup(&Token, &in, nullptr);
-        Dc = CreateDCForBits(Px.data(), Side, Side, Side * 4);
-        EXPECT_EQ(GdipCreateFromHDC(Dc, &G), Ok);
-        GdipSetSmoothingMode(G, SmoothingModeAntiAlias);
-    }
-    ~Canvas() {
-        GdipDeleteGraphics(G);
-        DeleteDC(Dc);
-        GdiplusShutdown(Token);
-    }
-};
+using Canvas = test::GdipCanvas;
 
 // Points points scattered over a Side x Side surface: as one closed polygon,
 // its edges cross each other everywhere, and each row crosses a third of them.
@@ -139,49 +122,10 @@ TEST(GdiplusFillBands, APolygonOverItselfIsPricedWithinTwiceItsCost) {
     }
 }
 
-// Within a load, the clock is read between the bands of a dear fill: a fill
-// the prices let through is stopped inside the call once the load's
-// processor time passes its allowance, and draws nothing.
+// Within a load, the clock is read between the bands of a dear fill.
 TEST(GdiplusFillBands, ADearFillIsStoppedByTheClockWithinTheCall) {
-    constexpr int kSide = 1500;
-    const std::vector<GpPoint> points = Scattered(3000, kSide);
-    const BrushShape& brush = kBrushes[0];
-    double cost = 0;
-    int64_t price = 0;
-    {
-        Canvas c(kSide);
-        TRDLoadScope load;
-        RDLoadDeliver(INT64_MAX / 4);
-        const double start = test::ThreadNanoseconds();
-        EXPECT_EQ(Fill(c.G, brush, points), Ok);
-        cost = test::ThreadNanoseconds() - start;
-        price = RDLoadWorkDone();
-    }
-    const int64_t base = RDGetLoadBaseBudget();
-    // An allowance the prices let the fill through, in any build.
-    RDSetLoadBaseBudget(price + price / 4);
-    {
-        Canvas c(kSide);
-        const std::vector<uint32_t> before = c.Px;
-        TRDLoadScope load;
-        const int64_t allowance = RDLoadTimeAllowanceNs();
-        // The load spends its time first, by work no price covers, but for
-        // an eighth of what the fill costs.
-        std::vector<uint64_t> churn(4096, 1);
-        uint64_t sink = 0;
-        while (RDLoadMeasuredNs() < allowance - int64_t(cost / 8) && RDLoadWorkAllowed(TRDLoadWork::Unpriced, 1))
-            for (uint64_t& v : churn) sink += v = v * 6364136223846793005u + 1;
-        EXPECT_NE(sink, 0u);
-        ASSERT_FALSE(RDLoadRefused());
-        const double start = test::ThreadNanoseconds();
-        EXPECT_EQ(Fill(c.G, brush, points), Aborted);
-        const double spent = test::ThreadNanoseconds() - start;
-        EXPECT_STREQ(RDLoadRefusal(), "the load's processor time passed what its file and its pictures allow");
-        // Stopped well before the whole fill was done, with nothing drawn.
-        EXPECT_LT(spent, cost / 2);
-        EXPECT_EQ(c.Px, before);
-    }
-    RDSetLoadBaseBudget(base);
+    const std::vector<GpPoint> points = Scattered(3000, 1500);
+    test::ExpectStoppedByTheClock(1500, [&](GpGraphics* G) { return Fill(G, kBrushes[0], points); });
 }
 
 } // namespace
