@@ -119,6 +119,11 @@ TEST_F(PaintPiecesTest, ALongWideStrokePaintsWithinItsBoundAtEveryZoom) {
     v->GetIO()->LoadFromFile(test::Wide(file));
     const double load = test::ThreadSeconds() - start;
     if (std::getenv("TESS_FIGURES")) std::printf("load %.3f s\n", load);
+    // A sanitized build works slower than the prices it is held to.
+    if (!test::kOptimised && v->GetIO()->Aborting) {
+        EXPECT_TRUE(test::MeterRefused(v->GetIO()->GetObjectsFailReason()));
+        return;
+    }
     ASSERT_FALSE(v->GetIO()->Aborting) << v->GetIO()->GetObjectsFailReason();
     ASSERT_EQ(v->GetObjectsCount(), 1);
     ExpectPaintsWithinTheBound(v, {0, 25, 50, 100, 400});
