@@ -267,5 +267,48 @@ DRAW_WORK(TinyShapes, DrawCall, [](GpGraphics* G) {
     });
 });
 
+// ---- pieces and bands against one call
+
+// A long zigzag of a wide translucent pen over 1000 x 1000, outside a load:
+// drawn in pieces into a mask (0), or in one cairo stroke (1).
+void BM_GdiplusLongWideStroke(benchmark::State& State) {
+    Surface s;
+    std::vector<GpPointF> p;
+    for (int i = 0; i < 60'000; ++i) p.push_back({REAL(i % 2 ? 999 : 0), REAL(int64_t(i) * 999 / 59'999)});
+    GpPen* pen = nullptr;
+    GdipCreatePen1(0x80204080, 50, UnitPixel, &pen);
+    GdipSetPenLineJoin(pen, LineJoinRound);
+    GdipDebugDrawWhole(State.range(0) != 0);
+    for (auto _ : State) benchmark::DoNotOptimize(GdipDrawLines(s.G, pen, p.data(), int(p.size())));
+    GdipDebugDrawWhole(false);
+    GdipDeletePen(pen);
+}
+BENCHMARK(BM_GdiplusLongWideStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A closed polygon of 3000 points scattered over 2000 x 2000, filled with a
+// translucent colour within a load: in bands of rows into a mask (0), or in
+// one cairo fill (1).
+void BM_GdiplusSelfIntersectingFill(benchmark::State& State) {
+    Surface s(2000);
+    std::vector<GpPoint> p;
+    uint32_t r = 12345;
+    for (int i = 0; i < 2 * 3000; ++i) {
+        r = r * 1664525u + 1013904223u;
+        if (i % 2) p.back().Y = int((r >> 8) % 2000);
+        else p.push_back({int((r >> 8) % 2000), 0});
+    }
+    GpSolidFill* brush = nullptr;
+    GdipCreateSolidFill(0x80204080, &brush);
+    GdipDebugDrawWhole(State.range(0) != 0);
+    for (auto _ : State) {
+        TRDLoadScope load;
+        RDLoadDeliver(INT64_MAX / 4); // room for any drawing
+        benchmark::DoNotOptimize(GdipFillPolygonI(s.G, brush, p.data(), int(p.size()), FillModeAlternate));
+    }
+    GdipDebugDrawWhole(false);
+    GdipDeleteBrush(brush);
+}
+BENCHMARK(BM_GdiplusSelfIntersectingFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace tess

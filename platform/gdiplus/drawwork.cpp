@@ -5,14 +5,18 @@
 // stroke along its length and width, a fill over its inside), at what a pixel
 // of its brush costs. A stroke's corners count by how far they turn, its
 // level edges by the pixels they run along, its curves by their length, each
-// dash as a stroke of its own. A stroke dear enough to outlast the load's
-// clock between two checkpoints is drawn in pieces (strokepieces.cpp).
+// dash as a stroke of its own; a fill's edges also by the columns they run
+// across. A stroke dear enough to outlast the load's clock
+// between two checkpoints is drawn in pieces (strokepieces.cpp), and so is
+// one as dear outside a load; a fill as dear is drawn in bands of rows.
 //
 // A unit of DrawPixel is priced at a nanosecond (platform/sys/loadmeter.cpp),
 // so the figures below are nanoseconds of processor time, measured here with
 // bench/gdiplus_bench.cpp (DrawWork/*): a pixel costs from a tenth of one to
 // tens of them by its brush, an edge stepped over a row fifteen (a stroke's,
-// among few edges) to a hundred (a fill's, among all its figures' edges).
+// among few edges) to hundreds (a fill's, among all its figures' edges; a
+// polygon of thousands of points that winds over itself, measured with
+// tests/platform/gdiplus_fillbands_test.cpp).
 
 #include "platform/gdiplus/gdiplusprivate.h"
 #include "platform/sys/loadmeter.h"
@@ -33,9 +37,17 @@ constexpr double kStrokeSegmentNs = 1500;
 constexpr double kEdgeRowNs = 10;      // an edge of a stroke stepped over one row of the surface (in sub-rows)
 constexpr double kRowNs = 100;         // a row of the surface a stroke reaches: its spans found and laid down
 constexpr double kPieceSegments = 128; // a stroke's segments whose rows are laid down together (strokepieces.cpp)
-constexpr double kFillEdgeRowNs = 100; // the same of a fill: a row's crossings sorted among all its figures' edges
-constexpr double kEdgeRunNs = 6;       // a pixel a level edge runs along within a row, past the first
-constexpr double kBoxRowNs = 8;        // a row of a box's side: a span of its own, a row of the surface away
+// An edge of a fill stepped over one row: its crossing sorted among all its
+// figures' edges in each sub-row.
+constexpr double kFillEdgeRowNs = 60;
+// A column an edge of a fill runs across: a cell of its coverage in each
+// sub-row, and a span of its own laid down; dearer where the span is a
+// pattern's (a hatch, a gradient, a texture). A polygon of scattered points
+// that winds over itself runs its edges across most of its rows.
+constexpr double kFillAcrossNs = 150;
+constexpr double kPatternAcrossNs = 200;
+constexpr double kEdgeRunNs = 6; // a pixel a level edge runs along within a row, past the first
+constexpr double kBoxRowNs = 8;  // a row of a box's side: a span of its own, a row of the surface away
 constexpr double kCurveNs = 150; // a pixel along a curve the stroker follows (its flattened segments with their fans)
 constexpr double kDashNs = 1200; // a dash of a styled pen: a stroke of its own with its ends
 constexpr double kDashPixelNs = 0.1; // a pixel of a dash's area made into its spans
@@ -120,6 +132,8 @@ struct TPathWalk {
     double Longest = 0; // the longest segment within C
     // Within: the segments that reach C.
     bool Boxes = true;
+    // The columns its segments run across within C, summed.
+    double Across = 0;
 };
 
 TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C) {
@@ -144,6 +158,7 @@ TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C) {
         w.Longest = std::max(w.Longest, length);
         const double rows = RowsIn(ly, Y, C);
         w.Rows += rows;
+        if (const double whole = std::hypot(X - lx, Y - ly); whole > 0) w.Across += length * std::abs(X - lx) / whole;
         // Along its length within C, a level edge runs past its rows.
         w.Runs += std::max(0.0, length - rows);
         w.Inside += std::abs((lx - sx) * (Y - sy) - (X - sx) * (ly - sy)) / 2;
@@ -215,6 +230,14 @@ double CurveLength(cairo_t* Cr, const TToDevice& T, const TBox& C) {
 // Outside a load the meter counts nothing, and no path is walked for it.
 bool Metered() { return RDLoadWorkBudget() > 0; }
 
+// A path of more segments than a piece holds, before it is flattened.
+bool LongPath(cairo_t* Cr) {
+    cairo_path_t* p = cairo_copy_path(Cr);
+    const bool longer = p->num_data > 2 * kPieceSegments;
+    cairo_path_destroy(p);
+    return longer;
+}
+
 bool Pay(double Ns) {
     return RDLoadWorkAllowed(TRDLoadWork::DrawCall, 1) && RDLoadNsAllowed(TRDLoadWork::DrawPixel, Ns);
 }
@@ -225,7 +248,10 @@ double ColourNs(ARGB Colour) { return Colour >> 24 == 255 ? kOpaqueNs : kBlended
 
 bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns) {
     if (Ns) *Ns = 0;
-    if (!Metered()) return true;
+    // Outside a load a long path is priced all the same, so that a repaint
+    // draws it in the pieces its load did.
+    const bool metered = Metered();
+    if (!metered && !LongPath(Cr)) return true;
     const TToDevice t(Cr);
     const double pen = t.Distance(Pen->Width > 0 ? Pen->Width : 1) + 2; // with its smoothed edges
     const bool mitre = (Pen->Join & 1) == 0;
@@ -276,19 +302,24 @@ bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns) {
     ns += (p.Boxes ? p.Rows * kBoxRowNs : rows * kEdgeRowNs + 2 * p.Runs * kEdgeRunNs) + edges * kEdgeNs +
           (pixels - edges) * ColourNs(Pen->Color);
     if (Ns) *Ns = ns;
-    return Pay(ns);
+    return !metered || Pay(ns);
 }
 
-bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush) {
+bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush, double* Ns) {
+    if (Ns) *Ns = 0;
     if (!Metered()) return true;
     const TToDevice t(Cr);
     const TBox clip = Drawable(Cr, t, G);
     const TPathWalk p = Walk(Cr, t, clip);
     const double pixels = std::min(Within(p.Box, clip).Area(), p.Inside + p.Length);
     const double edges = std::min(pixels, p.Length);
-    return Pay(p.Segments * kSegmentNs +
-               (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * kFillEdgeRowNs + p.Runs * kEdgeRunNs) + edges * kEdgeNs +
-               (pixels - edges) * PixelNs(Brush));
+    const double across = Brush->Kind == BrushKind::Solid ? kFillAcrossNs : kPatternAcrossNs;
+    const double ns =
+        p.Segments * kSegmentNs +
+        (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * kFillEdgeRowNs + p.Across * across + p.Runs * kEdgeRunNs) +
+        edges * kEdgeNs + (pixels - edges) * PixelNs(Brush);
+    if (Ns) *Ns = ns;
+    return Pay(ns);
 }
 
 bool PayArea(cairo_t* Cr, const GpGraphics* G, double X, double Y, double Width, double Height, double PixelNs) {

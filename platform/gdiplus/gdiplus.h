@@ -312,6 +312,9 @@ void GdipFree(void* Ptr);
 // allocations that fail even while started.
 int GdipDebugStartupCount();
 void GdipDebugFailAllocations(int Count);
+// Whole: every stroke and fill is drawn in one call, never in pieces or
+// bands (the yardstick of the benchmarks and the figures of the tests).
+void GdipDebugDrawWhole(bool Whole);
 
 // ---- Graphics --------------------------------------------------------------
 

@@ -142,13 +142,15 @@ std::vector<double> DashPattern(const GpPen* Pen);
 // Within a load, a call pays the load's meter (platform/sys/loadmeter.h) before
 // it writes a pixel: its setup, and the rasterizer's work on G's surface
 // within the clip (drawwork.cpp). False once the meter refuses: the call then
-// draws nothing and returns Aborted. Outside a load they cost nothing. The
-// stroke of the current path with Pen as the context has it (Ns: its price,
-// in nanoseconds):
+// draws nothing and returns Aborted. Outside a load they cost nothing, but a
+// stroke of a long path is priced all the same, so that it is drawn in the
+// pieces its load drew it in. The stroke of the current path with Pen as the
+// context has it (Ns: its price, in nanoseconds):
 bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen, double* Ns = nullptr);
-// Whether a stroke of that price is drawn in pieces (strokepieces.cpp): the
-// current path stroked piece by piece into a coverage mask, the meter's clock
-// read between them, and the context's source composed through the mask once.
+// Whether a stroke of that price is drawn in pieces (strokepieces.cpp), in a
+// load or not: the current path stroked piece by piece into a coverage mask,
+// the meter's clock read between them, and the context's source composed
+// through the mask once.
 // False, with nothing drawn, when the meter refuses the load on the way; the
 // path is consumed either way.
 // Style: the pen as the context has it (its width in user units, the
@@ -162,8 +164,15 @@ struct TStrokeStyle {
 };
 bool StrokeWorthPieces(double Ns);
 bool StrokeInPieces(cairo_t* Cr, const GpGraphics* G, const TStrokeStyle& Style, double Ns);
-// The fill of the current path with Brush:
-bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush);
+// The fill of the current path with Brush (Ns: its price, in nanoseconds):
+bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush, double* Ns = nullptr);
+// Whether a fill of that price is drawn in bands of rows (fillbands.cpp):
+// the current path filled with the context's source band by band, the
+// meter's clock read between them. False, with the bands after the refusal
+// not drawn, when the meter refuses the load on the way; the path is
+// consumed either way.
+bool FillWorthBands(double Ns);
+bool FillInBands(cairo_t* Cr, const GpGraphics* G, double Ns, cairo_fill_rule_t Rule, cairo_antialias_t Antialias);
 // A rectangle of user space (an image, a text's box) at PixelNs a pixel:
 bool PayArea(cairo_t* Cr, const GpGraphics* G, double X, double Y, double Width, double Height, double PixelNs);
 // What a pixel costs: of a brush, of an image drawn (Filtered: through a filter).

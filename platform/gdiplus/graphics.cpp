@@ -20,6 +20,7 @@ std::mutex gStartLock;
 int gUsers = 0;
 int gStartups = 0;
 std::atomic<int> gFailAllocs{0};
+std::atomic<bool> gDrawWhole{false};
 uintptr_t gNextToken = 1;
 
 // Surface pixels of the DC copied into a top-down ARGB32 shadow, or back.
@@ -95,7 +96,8 @@ void ArrowHead(cairo_t* Cr, GpPen* Pen, double X1, double Y1, double X2, double 
 
 // Strokes the current path with the pen, caps included; false, with nothing
 // drawn, when the load's meter refuses it. A stroke dear enough to outlast a
-// load's clock between two checkpoints is drawn in pieces.
+// load's clock between two checkpoints is drawn in pieces, in a load or not:
+// one call would stroke it slower still.
 bool StrokeCurrent(cairo_t* Cr, GpGraphics* G, GpPen* Pen) {
     gdip::TStrokeStyle style = ApplyPen(Cr, Pen);
     style.Antialias = AntiAliased(G->Smoothing) ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE;
@@ -113,7 +115,7 @@ bool StrokeCurrent(cairo_t* Cr, GpGraphics* G, GpPen* Pen) {
         }
         cairo_path_destroy(p);
     }
-    if (gdip::StrokeWorthPieces(ns)) {
+    if (gdip::StrokeWorthPieces(ns) && !gDrawWhole) {
         if (!gdip::StrokeInPieces(Cr, G, style, ns)) return false;
     } else {
         cairo_stroke(Cr);
@@ -146,19 +148,27 @@ GpStatus FillWith(GpGraphics* G, GpBrush* Brush, int FillMode, const std::functi
     if (!G || !Brush) return InvalidParameter;
     cairo_t* cr = gdip::Begin(G, true);
     Shape(cr);
-    cairo_set_fill_rule(cr, FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    if (!gdip::PayFill(cr, G, Brush)) {
+    const cairo_fill_rule_t rule = FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+    cairo_set_fill_rule(cr, rule);
+    double ns = 0;
+    if (!gdip::PayFill(cr, G, Brush, &ns)) {
         gdip::End(G, cr);
         return Aborted;
     }
+    bool drawn = true;
     if (Brush->Kind == BrushKind::PathGradient) {
         gdip::FillPathGradient(cr, Brush);
     } else {
         gdip::SetBrush(cr, Brush);
-        cairo_fill(cr);
+        // A fill dear enough to outlast a load's clock between two
+        // checkpoints is drawn in bands of rows.
+        if (gdip::FillWorthBands(ns) && !gDrawWhole)
+            drawn = gdip::FillInBands(cr, G, ns, rule,
+                                      AntiAliased(G->Smoothing) ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE);
+        else cairo_fill(cr);
     }
     gdip::End(G, cr);
-    return Ok;
+    return drawn ? Ok : Aborted;
 }
 
 void EllipsePath(cairo_t* Cr, double X, double Y, double W, double H) {
@@ -310,6 +320,8 @@ int GdipDebugStartupCount() {
 }
 
 void GdipDebugFailAllocations(int Count) { gFailAllocs = Count; }
+
+void GdipDebugDrawWhole(bool Whole) { gDrawWhole = Whole; }
 
 // ---- Graphics --------------------------------------------------------------
 

@@ -1,5 +1,9 @@
-// A long path stroked in pieces within a load, so that the meter reads its
-// clock between them and no one stroke outlasts the load's allowance.
+// A long path stroked in pieces, so that within a load the meter reads its
+// clock between them and no one stroke outlasts the load's allowance, and
+// after it a repaint draws the path as its load did: cairo's stroker joins
+// all a path's segments into one polygon, and where a wide path winds over
+// itself every row crosses all their edges (a piece's few hundred at most).
+// A dear fill is cut into bands of rows the same way.
 //
 // The pieces are stroked into a coverage mask and the pen's colour is
 // composed through it once: where pieces overlap, a translucent colour is
@@ -30,6 +34,8 @@ constexpr double kPieceNs = 2e6;
 constexpr double kPieceSegments = 128;
 // The mask cleared, and composed through once, a pixel.
 constexpr double kMaskPixelNs = 0.7;
+// A point of the path walked again for each band of a fill.
+constexpr double kPathPointNs = 150;
 // A new context's, which the pens keep.
 constexpr double kMiterLimit = 10;
 // Coverage of the pieces joined: the rasterizer's own fast path, where
@@ -244,6 +250,91 @@ private:
     double FOffset = 0, FPeriod = 0;
 };
 
+// A copied path added to a context again.
+void AddPathData(cairo_t* Cr, const cairo_path_t* Path) {
+    for (int i = 0; i < Path->num_data; i += Path->data[i].header.length) {
+        const cairo_path_data_t* d = &Path->data[i];
+        switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO: cairo_move_to(Cr, d[1].point.x, d[1].point.y); break;
+        case CAIRO_PATH_LINE_TO: cairo_line_to(Cr, d[1].point.x, d[1].point.y); break;
+        case CAIRO_PATH_CURVE_TO:
+            cairo_curve_to(Cr, d[1].point.x, d[1].point.y, d[2].point.x, d[2].point.y, d[3].point.x, d[3].point.y);
+            break;
+        case CAIRO_PATH_CLOSE_PATH: cairo_close_path(Cr); break;
+        }
+    }
+}
+
+// A coverage mask over a device box of G's surface within the context's
+// clip, with a context of its own drawing into it as Cr's user space does.
+// Composed through once, the context's source is laid down where it covers.
+class TCoverageMask {
+public:
+    // Box: the device box the drawing may reach. Ready() is false when the
+    // box is empty (Refused() false: nothing to draw) or the meter refuses
+    // the mask.
+    TCoverageMask(cairo_t* Cr, const GpGraphics* G, double X1, double Y1, double X2, double Y2) : FCr(Cr) {
+        cairo_get_matrix(Cr, &FMatrix);
+        cairo_matrix_t identity;
+        cairo_matrix_init_identity(&identity);
+        double cx1, cy1, cx2, cy2;
+        cairo_set_matrix(Cr, &identity);
+        cairo_clip_extents(Cr, &cx1, &cy1, &cx2, &cy2);
+        cairo_set_matrix(Cr, &FMatrix);
+        const double left = std::max({X1, cx1, 0.0}), top = std::max({Y1, cy1, 0.0});
+        const double right = std::min({X2, cx2, double(G->Width)}), bottom = std::min({Y2, cy2, double(G->Height)});
+        if (!(right > left && bottom > top)) return;
+        FX = int(std::floor(left)), FY = int(std::floor(top));
+        FW = int(std::ceil(right)) - FX, FH = int(std::ceil(bottom)) - FY;
+        const int64_t bytes = int64_t(cairo_format_stride_for_width(CAIRO_FORMAT_A8, FW)) * FH;
+        FRefused = (bytes >= RDLoadSmallBytes && !RDLoadMemoryAllowed(bytes)) ||
+                   !RDLoadNsAllowed(TRDLoadWork::DrawPixel, double(FW) * FH * kMaskPixelNs);
+        if (FRefused) return;
+        FMask = cairo_image_surface_create(CAIRO_FORMAT_A8, FW, FH);
+        if (cairo_surface_status(FMask) != CAIRO_STATUS_SUCCESS) {
+            FRefused = true;
+            return;
+        }
+        FContext = cairo_create(FMask);
+        cairo_matrix_t shifted = FMatrix;
+        shifted.x0 -= FX, shifted.y0 -= FY;
+        cairo_set_matrix(FContext, &shifted);
+        cairo_set_source_rgba(FContext, 0, 0, 0, 1);
+    }
+    ~TCoverageMask() {
+        if (FContext) cairo_destroy(FContext);
+        if (FMask) cairo_surface_destroy(FMask);
+    }
+    TCoverageMask(const TCoverageMask&) = delete;
+    TCoverageMask& operator=(const TCoverageMask&) = delete;
+
+    bool Ready() const { return FContext != nullptr; }
+    bool Refused() const { return FRefused; }
+    cairo_t* Context() const { return FContext; }
+    // The mask's rows in device pixels.
+    int Top() const { return FY; }
+    int Bottom() const { return FY + FH; }
+    // Lays the source of Cr down through the mask.
+    void Compose() {
+        cairo_destroy(FContext);
+        FContext = nullptr;
+        cairo_surface_flush(FMask);
+        cairo_matrix_t identity;
+        cairo_matrix_init_identity(&identity);
+        cairo_set_matrix(FCr, &identity);
+        cairo_mask_surface(FCr, FMask, FX, FY);
+        cairo_set_matrix(FCr, &FMatrix);
+    }
+
+private:
+    cairo_t* FCr;
+    cairo_matrix_t FMatrix;
+    cairo_surface_t* FMask = nullptr;
+    cairo_t* FContext = nullptr;
+    int FX = 0, FY = 0, FW = 0, FH = 0;
+    bool FRefused = false;
+};
+
 } // namespace
 
 bool StrokeWorthPieces(double Ns) { return Ns > 4 * kPieceNs; }
@@ -255,7 +346,7 @@ bool StrokeInPieces(cairo_t* Cr, const GpGraphics* G, const TStrokeStyle& Style,
     for (const TFigure& f : figures) segments += double(f.Pts.size());
     if (segments == 0) return true;
     // Where the stroke can reach, in device pixels: its points' box grown by
-    // a mitre's reach and a square cap's corner, within the clip.
+    // a mitre's reach and a square cap's corner.
     cairo_matrix_t m;
     cairo_get_matrix(Cr, &m);
     const double scale = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
@@ -266,48 +357,66 @@ bool StrokeInPieces(cairo_t* Cr, const GpGraphics* G, const TStrokeStyle& Style,
             const double x = m.xx * p.X + m.xy * p.Y + m.x0, y = m.yx * p.X + m.yy * p.Y + m.y0;
             x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
         }
-    cairo_matrix_t identity;
-    cairo_matrix_init_identity(&identity);
-    double cx1, cy1, cx2, cy2;
-    cairo_set_matrix(Cr, &identity);
-    cairo_clip_extents(Cr, &cx1, &cy1, &cx2, &cy2);
-    cairo_set_matrix(Cr, &m);
-    const double left = std::max({x1 - reach, cx1, 0.0}), top = std::max({y1 - reach, cy1, 0.0});
-    const double right = std::min({x2 + reach, cx2, double(G->Width)}),
-                 bottom = std::min({y2 + reach, cy2, double(G->Height)});
-    if (!(right > left && bottom > top)) return true;
-    const int ox = int(std::floor(left)), oy = int(std::floor(top));
-    const int w = int(std::ceil(right)) - ox, h = int(std::ceil(bottom)) - oy;
-    const int64_t bytes = int64_t(cairo_format_stride_for_width(CAIRO_FORMAT_A8, w)) * h;
-    if ((bytes >= RDLoadSmallBytes && !RDLoadMemoryAllowed(bytes)) ||
-        !RDLoadNsAllowed(TRDLoadWork::DrawPixel, double(w) * h * kMaskPixelNs))
-        return false;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(mask);
-        return false;
-    }
-    cairo_t* mc = cairo_create(mask);
-    cairo_matrix_t shifted = m;
-    shifted.x0 -= ox, shifted.y0 -= oy;
-    cairo_set_matrix(mc, &shifted);
+    TCoverageMask mask(Cr, G, x1 - reach, y1 - reach, x2 + reach, y2 + reach);
+    if (!mask.Ready()) return !mask.Refused();
+    cairo_t* mc = mask.Context();
     cairo_set_antialias(mc, Style.Antialias);
     cairo_set_line_width(mc, Style.Width);
     cairo_set_line_join(mc, Style.Join);
     cairo_set_fill_rule(mc, CAIRO_FILL_RULE_WINDING);
     cairo_set_operator(mc, kUnion);
-    cairo_set_source_rgba(mc, 0, 0, 0, 1);
     // Segments a piece, so that each costs about kPieceNs by the call's price.
     TPieceStroker pieces(Style, mc, std::clamp(segments * kPieceNs / std::max(Ns, 1.0), 8.0, kPieceSegments));
-    const bool drawn = pieces.Stroke(figures);
-    cairo_destroy(mc);
-    if (drawn) {
-        cairo_surface_flush(mask);
-        cairo_set_matrix(Cr, &identity);
-        cairo_mask_surface(Cr, mask, ox, oy);
-        cairo_set_matrix(Cr, &m);
+    if (!pieces.Stroke(figures)) return false;
+    mask.Compose();
+    return true;
+}
+
+bool FillWorthBands(double Ns) { return Ns > 4 * kPieceNs; }
+
+bool FillInBands(cairo_t* Cr, const GpGraphics* G, double Ns, cairo_fill_rule_t Rule, cairo_antialias_t Antialias) {
+    cairo_path_t* path = cairo_copy_path(Cr);
+    cairo_new_path(Cr);
+    // The path's device box, over its points and control points.
+    cairo_matrix_t m;
+    cairo_get_matrix(Cr, &m);
+    double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+    int64_t points = 0;
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length, ++points)
+        for (int k = 1; k < path->data[i].header.length; ++k) {
+            const double ux = path->data[i + k].point.x, uy = path->data[i + k].point.y;
+            const double x = m.xx * ux + m.xy * uy + m.x0, y = m.yx * ux + m.yy * uy + m.y0;
+            x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+        }
+    TCoverageMask mask(Cr, G, x1 - 1, y1 - 1, x2 + 1, y2 + 1);
+    bool drawn = !mask.Refused();
+    if (mask.Ready()) {
+        cairo_t* mc = mask.Context();
+        cairo_set_fill_rule(mc, Rule);
+        cairo_set_antialias(mc, Antialias);
+        // Bands of whole device rows, each costing about kPieceNs by the
+        // call's price, but no fewer rows than keep the path's own walk,
+        // once a band, within a sixteenth of the work.
+        const int rows = mask.Bottom() - mask.Top();
+        const double bands = std::min(Ns / kPieceNs, Ns / (16 * kPathPointNs * double(points)));
+        const int step = std::max(1, int(std::ceil(rows / std::max(bands, 1.0))));
+        cairo_matrix_t identity, inMask;
+        cairo_matrix_init_identity(&identity);
+        cairo_get_matrix(mc, &inMask);
+        for (int y = 0; y < rows && drawn; y += step) {
+            cairo_save(mc);
+            cairo_set_matrix(mc, &identity);
+            cairo_rectangle(mc, -1e6, y, 2e6, std::min(step, rows - y));
+            cairo_clip(mc);
+            cairo_set_matrix(mc, &inMask);
+            AddPathData(mc, path);
+            cairo_fill(mc);
+            cairo_restore(mc);
+            drawn = RDLoadMeasureNowAllowed();
+        }
+        if (drawn) mask.Compose();
     }
-    cairo_surface_destroy(mask);
+    cairo_path_destroy(path);
     return drawn;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/sys/loadmeter.h"
+#include "tests/platform/gdiplusmeter.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -18,25 +19,7 @@
 namespace tess {
 namespace {
 
-// A white Side x Side surface with a DC and an anti-aliased graphics on it.
-struct Canvas {
-    uintptr_t Token = 0;
-    std::vector<uint32_t> Px;
-    HDC Dc = nullptr;
-    GpGraphics* G = nullptr;
-    explicit Canvas(int Side = 200) : Px(size_t(Side) * size_t(Side), 0xFFFFFFFF) {
-        GdiplusStartupInput in;
-        GdiplusStartup(&Token, &in, nullptr);
-        Dc = CreateDCForBits(Px.data(), Side, Side, Side * 4);
-        EXPECT_EQ(GdipCreateFromHDC(Dc, &G), Ok);
-        GdipSetSmoothingMode(G, SmoothingModeAntiAlias);
-    }
-    ~Canvas() {
-        GdipDeleteGraphics(G);
-        DeleteDC(Dc);
-        GdiplusShutdown(Token);
-    }
-};
+using Canvas = test::GdipCanvas;
 
 // The units of Kind (not priced) that Draw charges within a load of its own.
 int64_t Charged(const std::function<void(GpGraphics*)>& Draw, TRDLoadWork Kind = TRDLoadWork::DrawPixel) {
@@ -193,50 +176,15 @@ TEST(GdiplusDrawWork, AStrokeInPiecesDrawsWhatOneCallDraws) {
 // stroke the prices let through is stopped inside the call once the load's
 // processor time passes its allowance, and draws nothing.
 TEST(GdiplusDrawWork, ALongStrokeIsStoppedByTheClockWithinTheCall) {
-    constexpr int kSide = 1000;
-    const PenShape pen{"wide", 0x80204080, 50, LineJoinRound, LineCapFlat, DashStyleSolid};
-    const std::vector<GpPointF> points = Zigzag(6000, kSide);
-    // What the stroke costs and is priced at.
-    double cost = 0;
-    int64_t price = 0;
-    {
-        Canvas c(kSide);
-        TRDLoadScope load;
-        RDLoadDeliver(INT64_MAX / 4);
-        const double start = test::ThreadNanoseconds();
-        DrawZigzag(c.G, pen, points);
-        cost = test::ThreadNanoseconds() - start;
-        price = RDLoadWorkDone();
-    }
-    const int64_t base = RDGetLoadBaseBudget();
-    // An allowance the prices let the stroke through, in any build.
-    RDSetLoadBaseBudget(price + price / 4);
-    {
-        Canvas c(kSide);
-        const std::vector<uint32_t> before = c.Px;
-        TRDLoadScope load;
-        const int64_t allowance = RDLoadTimeAllowanceNs();
-        // The load spends its time first, by work no price covers, but for
-        // an eighth of what the stroke costs.
-        std::vector<uint64_t> churn(4096, 1);
-        uint64_t sink = 0;
-        while (RDLoadMeasuredNs() < allowance - int64_t(cost / 8) && RDLoadWorkAllowed(TRDLoadWork::Unpriced, 1))
-            for (uint64_t& v : churn) sink += v = v * 6364136223846793005u + 1;
-        EXPECT_NE(sink, 0u);
-        ASSERT_FALSE(RDLoadRefused());
-        const double start = test::ThreadNanoseconds();
+    const std::vector<GpPointF> points = Zigzag(6000, 1000);
+    test::ExpectStoppedByTheClock(1000, [&](GpGraphics* G) {
         GpPen* p = nullptr;
-        GdipCreatePen1(pen.Colour, pen.Width, UnitPixel, &p);
-        GdipSetPenLineJoin(p, pen.Join);
-        EXPECT_EQ(GdipDrawLines(c.G, p, points.data(), int(points.size())), Aborted);
+        GdipCreatePen1(0x80204080, 50, UnitPixel, &p);
+        GdipSetPenLineJoin(p, LineJoinRound);
+        const GpStatus status = GdipDrawLines(G, p, points.data(), int(points.size()));
         GdipDeletePen(p);
-        const double spent = test::ThreadNanoseconds() - start;
-        EXPECT_STREQ(RDLoadRefusal(), "the load's processor time passed what its file and its pictures allow");
-        // Stopped well before the whole stroke was done, with nothing drawn.
-        EXPECT_LT(spent, cost / 2);
-        EXPECT_EQ(c.Px, before);
-    }
-    RDSetLoadBaseBudget(base);
+        return status;
+    });
 }
 
 } // namespace
