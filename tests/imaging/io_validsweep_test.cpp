@@ -51,7 +51,6 @@ struct TSweepCase {
     const char* Name;
     bool Large;       // 24 megapixels; else 1.5
     const char* Make; // writes {out} from {in}, a PPM
-    int Pictures;     // the pictures of the picture's size the file declares (a PSD's layer and merged image)
     int Tolerance;    // of a sample against ImageMagick's decoding (16-bit samples are rounded there, cut here)
 };
 
@@ -63,82 +62,81 @@ void PrintTo(const TSweepCase& C, std::ostream* Out) { *Out << C.Name; }
 
 const TSweepCase kCases[] = {
     // PNG: every depth of every colour type, plain and interlaced.
-    {"png_grey1", false, "{in} -colorspace gray" PNG_AS(1, 0) " {out}", 1, 0},
-    {"png_grey2", false, "{in} -colorspace gray" PNG_AS(2, 0) " {out}", 1, 0},
-    {"png_grey4", false, "{in} -colorspace gray" PNG_AS(4, 0) " {out}", 1, 0},
-    {"png_grey8", false, "{in} -colorspace gray" PNG_AS(8, 0) " {out}", 1, 0},
-    {"png_grey16", false, "{in} -colorspace gray" PNG_AS(16, 0) " {out}", 1, 1},
-    {"png_greyalpha8", false, "{in} -colorspace gray" ALPHA PNG_AS(8, 4) " {out}", 1, 0},
-    {"png_greyalpha16", false, "{in} -colorspace gray" ALPHA PNG_AS(16, 4) " {out}", 1, 1},
-    {"png_palette1", false, "{in}" PALETTE(2, 1), 1, 0},
-    {"png_palette2", false, "{in}" PALETTE(4, 2), 1, 0},
-    {"png_palette4", false, "{in}" PALETTE(16, 4), 1, 0},
-    {"png_palette8", false, "{in}" PALETTE(200, 8), 1, 0},
-    {"png_rgb8", false, "{in}" PNG_AS(8, 2) " {out}", 1, 0},
-    {"png_rgb16", false, "{in}" PNG_AS(16, 2) " {out}", 1, 1},
-    {"png_rgba8", false, "{in}" ALPHA PNG_AS(8, 6) " {out}", 1, 0},
-    {"png_rgba16", false, "{in}" ALPHA PNG_AS(16, 6) " {out}", 1, 1},
-    {"png_adam7_grey1", false, "{in} -interlace png -colorspace gray" PNG_AS(1, 0) " {out}", 1, 0},
-    {"png_adam7_grey2", false, "{in} -interlace png -colorspace gray" PNG_AS(2, 0) " {out}", 1, 0},
-    {"png_adam7_grey4", false, "{in} -interlace png -colorspace gray" PNG_AS(4, 0) " {out}", 1, 0},
-    {"png_adam7_grey8", false, "{in} -interlace png -colorspace gray" PNG_AS(8, 0) " {out}", 1, 0},
-    {"png_adam7_grey16", false, "{in} -interlace png -colorspace gray" PNG_AS(16, 0) " {out}", 1, 1},
-    {"png_adam7_greyalpha8", false, "{in} -interlace png -colorspace gray" ALPHA PNG_AS(8, 4) " {out}", 1, 0},
-    {"png_adam7_greyalpha16", false, "{in} -interlace png -colorspace gray" ALPHA PNG_AS(16, 4) " {out}", 1, 1},
-    {"png_adam7_palette1", false, "{in} -interlace png" PALETTE(2, 1), 1, 0},
-    {"png_adam7_palette2", false, "{in} -interlace png" PALETTE(4, 2), 1, 0},
-    {"png_adam7_palette4", false, "{in} -interlace png" PALETTE(16, 4), 1, 0},
-    {"png_adam7_palette8", false, "{in} -interlace png" PALETTE(200, 8), 1, 0},
-    {"png_adam7_rgb8", false, "{in} -interlace png" PNG_AS(8, 2) " {out}", 1, 0},
-    {"png_adam7_rgb16", false, "{in} -interlace png" PNG_AS(16, 2) " {out}", 1, 1},
-    {"png_adam7_rgba8", false, "{in} -interlace png" ALPHA PNG_AS(8, 6) " {out}", 1, 0},
-    {"png_adam7_rgba16", false, "{in} -interlace png" ALPHA PNG_AS(16, 6) " {out}", 1, 1},
+    {"png_grey1", false, "{in} -colorspace gray" PNG_AS(1, 0) " {out}", 0},
+    {"png_grey2", false, "{in} -colorspace gray" PNG_AS(2, 0) " {out}", 0},
+    {"png_grey4", false, "{in} -colorspace gray" PNG_AS(4, 0) " {out}", 0},
+    {"png_grey8", false, "{in} -colorspace gray" PNG_AS(8, 0) " {out}", 0},
+    {"png_grey16", false, "{in} -colorspace gray" PNG_AS(16, 0) " {out}", 1},
+    {"png_greyalpha8", false, "{in} -colorspace gray" ALPHA PNG_AS(8, 4) " {out}", 0},
+    {"png_greyalpha16", false, "{in} -colorspace gray" ALPHA PNG_AS(16, 4) " {out}", 1},
+    {"png_palette1", false, "{in}" PALETTE(2, 1), 0},
+    {"png_palette2", false, "{in}" PALETTE(4, 2), 0},
+    {"png_palette4", false, "{in}" PALETTE(16, 4), 0},
+    {"png_palette8", false, "{in}" PALETTE(200, 8), 0},
+    {"png_rgb8", false, "{in}" PNG_AS(8, 2) " {out}", 0},
+    {"png_rgb16", false, "{in}" PNG_AS(16, 2) " {out}", 1},
+    {"png_rgba8", false, "{in}" ALPHA PNG_AS(8, 6) " {out}", 0},
+    {"png_rgba16", false, "{in}" ALPHA PNG_AS(16, 6) " {out}", 1},
+    {"png_adam7_grey1", false, "{in} -interlace png -colorspace gray" PNG_AS(1, 0) " {out}", 0},
+    {"png_adam7_grey2", false, "{in} -interlace png -colorspace gray" PNG_AS(2, 0) " {out}", 0},
+    {"png_adam7_grey4", false, "{in} -interlace png -colorspace gray" PNG_AS(4, 0) " {out}", 0},
+    {"png_adam7_grey8", false, "{in} -interlace png -colorspace gray" PNG_AS(8, 0) " {out}", 0},
+    {"png_adam7_grey16", false, "{in} -interlace png -colorspace gray" PNG_AS(16, 0) " {out}", 1},
+    {"png_adam7_greyalpha8", false, "{in} -interlace png -colorspace gray" ALPHA PNG_AS(8, 4) " {out}", 0},
+    {"png_adam7_greyalpha16", false, "{in} -interlace png -colorspace gray" ALPHA PNG_AS(16, 4) " {out}", 1},
+    {"png_adam7_palette1", false, "{in} -interlace png" PALETTE(2, 1), 0},
+    {"png_adam7_palette2", false, "{in} -interlace png" PALETTE(4, 2), 0},
+    {"png_adam7_palette4", false, "{in} -interlace png" PALETTE(16, 4), 0},
+    {"png_adam7_palette8", false, "{in} -interlace png" PALETTE(200, 8), 0},
+    {"png_adam7_rgb8", false, "{in} -interlace png" PNG_AS(8, 2) " {out}", 0},
+    {"png_adam7_rgb16", false, "{in} -interlace png" PNG_AS(16, 2) " {out}", 1},
+    {"png_adam7_rgba8", false, "{in} -interlace png" ALPHA PNG_AS(8, 6) " {out}", 0},
+    {"png_adam7_rgba16", false, "{in} -interlace png" ALPHA PNG_AS(16, 6) " {out}", 1},
     // TIFF: compressions, predictors, strips and tiles, depths, planes.
-    {"tif_none", false, "{in} -compress none {out}", 1, 0},
-    {"tif_lzw", false, "{in} -compress lzw -define tiff:predictor=1 {out}", 1, 0},
-    {"tif_lzw_predictor2", false, "{in} -compress lzw -define tiff:predictor=2 {out}", 1, 0},
-    {"tif_deflate", false, "{in} -compress zip -define tiff:predictor=1 {out}", 1, 0},
-    {"tif_deflate_predictor2", false, "{in} -compress zip -define tiff:predictor=2 {out}", 1, 0},
-    {"tif_packbits", false, "{in} -compress rle {out}", 1, 0},
-    {"tif_jpeg", false, "{in} -compress jpeg -quality 90 {out}", 1, 3},
-    {"tif_strips16_deflate", false, "{in} -define tiff:rows-per-strip=16 -compress zip {out}", 1, 0},
-    {"tif_tiles_lzw", false, "{in} -define tiff:tile-geometry=256x256 -compress lzw {out}", 1, 0},
-    {"tif_planar_lzw", false, "{in} -interlace plane -compress lzw {out}", 1, 0},
-    {"tif_rgba_lzw", false, "{in}" ALPHA " -compress lzw {out}", 1, 0},
-    {"tif_grey_lzw", false, "{in} -colorspace gray -compress lzw {out}", 1, 0},
-    {"tif_grey16_deflate", false, "{in} -colorspace gray -depth 16 -compress zip {out}", 1, 1},
-    {"tif_16_lzw_predictor2", false, "{in} -depth 16 -compress lzw -define tiff:predictor=2 {out}", 1, 1},
-    {"tif_16_planar_deflate", false, "{in} -depth 16 -interlace plane -compress zip {out}", 1, 1},
-    {"tif_16_tiles_deflate", false, "{in} -depth 16 -define tiff:tile-geometry=256x256 -compress zip {out}", 1, 1},
+    {"tif_none", false, "{in} -compress none {out}", 0},
+    {"tif_lzw", false, "{in} -compress lzw -define tiff:predictor=1 {out}", 0},
+    {"tif_lzw_predictor2", false, "{in} -compress lzw -define tiff:predictor=2 {out}", 0},
+    {"tif_deflate", false, "{in} -compress zip -define tiff:predictor=1 {out}", 0},
+    {"tif_deflate_predictor2", false, "{in} -compress zip -define tiff:predictor=2 {out}", 0},
+    {"tif_packbits", false, "{in} -compress rle {out}", 0},
+    {"tif_jpeg", false, "{in} -compress jpeg -quality 90 {out}", 3},
+    {"tif_strips16_deflate", false, "{in} -define tiff:rows-per-strip=16 -compress zip {out}", 0},
+    {"tif_tiles_lzw", false, "{in} -define tiff:tile-geometry=256x256 -compress lzw {out}", 0},
+    {"tif_planar_lzw", false, "{in} -interlace plane -compress lzw {out}", 0},
+    {"tif_rgba_lzw", false, "{in}" ALPHA " -compress lzw {out}", 0},
+    {"tif_grey_lzw", false, "{in} -colorspace gray -compress lzw {out}", 0},
+    {"tif_grey16_deflate", false, "{in} -colorspace gray -depth 16 -compress zip {out}", 1},
+    {"tif_16_lzw_predictor2", false, "{in} -depth 16 -compress lzw -define tiff:predictor=2 {out}", 1},
+    {"tif_16_planar_deflate", false, "{in} -depth 16 -interlace plane -compress zip {out}", 1},
+    {"tif_16_tiles_deflate", false, "{in} -depth 16 -define tiff:tile-geometry=256x256 -compress zip {out}", 1},
     // tiffcp's own layouts, from an uncompressed file.
-    {"tif_tiffcp_tiles_lzw2", false, "tiffcp -c lzw:2 -t -w 512 -l 512 {in} {out}", 1, 0},
-    {"tif_tiffcp_separate_zip2", false, "tiffcp -p separate -c zip:2 {in} {out}", 1, 0},
-    {"tif_tiffcp_separate_tiles_packbits", false, "tiffcp -p separate -c packbits -t {in} {out}", 1, 0},
-    {"tif_tiffcp_jpeg_rows64", false, "tiffcp -c jpeg:90 -r 64 {in} {out}", 1, 3},
+    {"tif_tiffcp_tiles_lzw2", false, "tiffcp -c lzw:2 -t -w 512 -l 512 {in} {out}", 0},
+    {"tif_tiffcp_separate_zip2", false, "tiffcp -p separate -c zip:2 {in} {out}", 0},
+    {"tif_tiffcp_separate_tiles_packbits", false, "tiffcp -p separate -c packbits -t {in} {out}", 0},
+    {"tif_tiffcp_jpeg_rows64", false, "tiffcp -c jpeg:90 -r 64 {in} {out}", 3},
     // PSD: both depths, both codings, with and without layers.
-    {"psd_8", false, "{in} -compress none {out}", 2, 0},
-    {"psd_8_rle", false, "{in} -compress rle {out}", 2, 0},
-    {"psd_16", false, "{in} -depth 16 {out}", 2, 1},
-    {"psd_16_rle", false, "{in} -depth 16 -compress rle {out}", 2, 1},
+    {"psd_8", false, "{in} -compress none {out}", 0},
+    {"psd_8_rle", false, "{in} -compress rle {out}", 0},
+    {"psd_16", false, "{in} -depth 16 {out}", 1},
+    {"psd_16_rle", false, "{in} -depth 16 -compress rle {out}", 1},
     {"psd_8_layers", false,
-     "{in} ( {in} -crop 600x400+100+100 -repage +50+60 ) ( {in} -crop 500x500+300+200 -repage +400+300 ) {out}", 1,
-     0},
+     "{in} ( {in} -crop 600x400+100+100 -repage +50+60 ) ( {in} -crop 500x500+300+200 -repage +400+300 ) {out}", 0},
     {"psd_16_layers", false,
      "{in} -depth 16 ( {in} -crop 600x400+100+100 -repage +50+60 ) ( {in} -crop 500x500+300+200 -repage +400+300 ) "
      "-depth 16 {out}",
-     1, 1},
+     1},
     // 24 megapixels.
-    {"large_png_rgb8", true, "{in} {out}", 1, 0},
-    {"large_png_adam7_rgb8", true, "{in} -interlace png {out}", 1, 0},
-    {"large_png_adam7_rgb16", true, "{in} -interlace png" PNG_AS(16, 2) " {out}", 1, 0},
-    {"large_png_rgba16", true, "{in}" ALPHA PNG_AS(16, 6) " {out}", 1, 0},
-    {"large_tif_lzw_predictor2", true, "{in} -compress lzw -define tiff:predictor=2 {out}", 1, 0},
-    {"large_tif_16_deflate", true, "{in} -depth 16 -compress zip {out}", 1, 0},
-    {"large_tif_jpeg", true, "{in} -compress jpeg -quality 90 {out}", 1, 0},
-    {"large_tif_tiles_lzw", true, "{in} -define tiff:tile-geometry=256x256 -compress lzw {out}", 1, 0},
-    {"large_tif_planar_deflate", true, "{in} -interlace plane -compress zip {out}", 1, 0},
-    {"large_psd_8_rle", true, "{in} -compress rle {out}", 2, 0},
-    {"large_psd_16", true, "{in} -depth 16 {out}", 2, 0},
+    {"large_png_rgb8", true, "{in} {out}", 0},
+    {"large_png_adam7_rgb8", true, "{in} -interlace png {out}", 0},
+    {"large_png_adam7_rgb16", true, "{in} -interlace png" PNG_AS(16, 2) " {out}", 0},
+    {"large_png_rgba16", true, "{in}" ALPHA PNG_AS(16, 6) " {out}", 0},
+    {"large_tif_lzw_predictor2", true, "{in} -compress lzw -define tiff:predictor=2 {out}", 0},
+    {"large_tif_16_deflate", true, "{in} -depth 16 -compress zip {out}", 0},
+    {"large_tif_jpeg", true, "{in} -compress jpeg -quality 90 {out}", 0},
+    {"large_tif_tiles_lzw", true, "{in} -define tiff:tile-geometry=256x256 -compress lzw {out}", 0},
+    {"large_tif_planar_deflate", true, "{in} -interlace plane -compress zip {out}", 0},
+    {"large_psd_8_rle", true, "{in} -compress rle {out}", 0},
+    {"large_psd_16", true, "{in} -depth 16 {out}", 0},
 };
 
 #undef ALPHA
@@ -167,7 +165,8 @@ protected:
         const std::string ppm = *FDir / (Large ? "large.ppm" : "small.ppm");
         const std::string tif = *FDir / (Large ? "large.tif" : "small.tif");
         if (!std::ifstream(ppm).good())
-            test::WriteFile(ppm, NoisyGradientPpm(Large ? kLargeWidth : kSmallWidth, Large ? kLargeHeight : kSmallHeight));
+            test::WriteFile(ppm,
+                            NoisyGradientPpm(Large ? kLargeWidth : kSmallWidth, Large ? kLargeHeight : kSmallHeight));
         if (ForTiffcp && !std::ifstream(tif).good())
             test::RunCommand("/usr/bin/convert " + test::ShellQuote(ppm) + " -compress none " + test::ShellQuote(tif));
         return ForTiffcp ? tif : ppm;
@@ -199,10 +198,9 @@ TEST_P(ValidSweep, LoadsWithinItsReferenceDecodersTime) {
     const std::string ext = Extension(c), path = *FDir / (std::string(c.Name) + "." + ext);
     const std::string tool = tiffcp ? "/usr/bin/" : "/usr/bin/convert ";
     // Parentheses group ImageMagick's layers; the shell is told they are words.
-    const std::string make =
-        tool + Replaced(Replaced(Replaced(Replaced(c.Make, "(", "\\("), ")", "\\)"), "{in}",
-                                 test::ShellQuote(Source(c.Large, tiffcp))),
-                        "{out}", test::ShellQuote(path));
+    const std::string make = tool + Replaced(Replaced(Replaced(Replaced(c.Make, "(", "\\("), ")", "\\)"), "{in}",
+                                                      test::ShellQuote(Source(c.Large, tiffcp))),
+                                             "{out}", test::ShellQuote(path));
     ASSERT_EQ(test::RunCommand(make + " >/dev/null 2>&1").ExitCode, 0) << make;
     if (ext == "png" && test::HaveProgram("/usr/bin/pngcheck")) {
         ASSERT_EQ(test::RunCommand("/usr/bin/pngcheck -q " + test::ShellQuote(path)).ExitCode, 0) << "pngcheck";
@@ -221,7 +219,7 @@ TEST_P(ValidSweep, LoadsWithinItsReferenceDecodersTime) {
         if (again.Reported && (!load.Loaded || (again.Loaded && again.Seconds < load.Seconds))) load = again;
     }
     const int width = c.Large ? kLargeWidth : kSmallWidth, height = c.Large ? kLargeHeight : kSmallHeight;
-    const int64_t memoryBound = (int64_t(300) << 20) + 6 * int64_t(c.Pictures) * width * height;
+    const int64_t memoryBound = (int64_t(300) << 20) + 6 * int64_t(width) * height;
     EXPECT_EQ(test::PastReference(load, toolSeconds), "") << test::Figures(load);
     EXPECT_EQ(load.Width, width);
     EXPECT_EQ(load.Height, height);
