@@ -4,7 +4,9 @@
 // process within their yardstick: half as much again as the reference
 // decoder's processor time on the same file, and a second; within 300 MB and
 // 6 bytes a pixel the file declares; and again on a machine 2.2 times slower.
-// The small files also equal what ImageMagick decodes.
+// The small files also equal what ImageMagick decodes. No file near the pixel
+// limit is made: ImageMagick takes gigabytes and minutes to write one, too dear
+// for the suite on a shared machine.
 
 #include "imaging/core/bitmap.h"
 #include "imaging/iocomponent/rododuzio.h"
