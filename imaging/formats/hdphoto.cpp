@@ -30,6 +30,10 @@ constexpr double kDefaultQuality = 0.9;
 // The codec spends bits on every macroblock of 16 x 16 pixels, flat ones too
 // (half a byte each at the reference encoder's settings).
 constexpr int64_t kMaxPixelsPerByte = 1024;
+// What decoding costs, about three times what it measured (75 ns a pixel, its system time included, for
+// the transforms of a flat picture, 35 more a coded byte of a photograph), so
+// that a machine 2.2 times slower still reads what the reference decoder reads.
+constexpr int64_t kDecodeNsPerPixel = 250, kDecodeNsPerCodedByte = 70;
 
 struct TFormatPair {
     TJxrPixelFormat Codec;
@@ -215,6 +219,10 @@ void RDReadHDPStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     if (!RDImageDataAllowed(int64_t(fullWidth) * fullHeight, info.DataBytes, kMaxPixelsPerByte,
                             RDImageCost(fullWidth, fullHeight, 32)))
         return RDReaderFail(progress, "HD Photo image larger than its data can fill");
+    // The pixels' transforms and the coded bytes' decoding, told before the
+    // codec runs; the data rule above holds the one to the other.
+    RDLoadDeliverDear(int64_t(info.Width) * info.Height, kDecodeNsPerPixel);
+    RDLoadExpect(info.DataBytes * kDecodeNsPerCodedByte);
     const TJxrPixelFormat decodeAs = info.Format == TJxrPixelFormat::Other ? TJxrPixelFormat::BGR24 : info.Format;
     // The codec converts BGRA to nothing narrower: its colour comes as it is, the alpha byte then left out.
     const TRDPixelFormat decodeFormat = decodeAs == TJxrPixelFormat::BGRA32 ? rd32RGB : BitmapFormatOf(decodeAs);

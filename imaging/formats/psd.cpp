@@ -434,6 +434,17 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
     r.Seek(end);
     if (!r.Ok) return void(Fail(Progress, "PSD cut short before the layers"));
 
+    // Unless the native format is asked for, each picture is brought to 24 bits
+    // as soon as it is read, so that a deep layer is not held beside the merged
+    // image at its depth. Decided once for the layers and the merged image
+    // alike, so that they keep the same colours.
+    const bool toRGB = !Params.ISNATIVEPIXELFORMAT, throughProfile = toRGB && ProfileApplies(profileSeen, Params);
+    auto makeRGB = [&](TRDBitmap* B) {
+        if (!toRGB || B->IsEmpty() || B->GetPixelFormat() == rd1g) return;
+        if (throughProfile) ConvertThroughProfile(B, Params);
+        else B->SetPixelFormat(rd24RGB);
+    };
+
     // Layers.
     int64_t sectionLen = r.U(4), sectionStart = r.Pos();
     bool layersFound = false, channelsCut = false;
@@ -546,6 +557,7 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                 }
                 if (sized) {
                     if (h.Mode == 2) IndexToAlpha(layer.Bitmap.get(), transparentIndex);
+                    makeRGB(layer.Bitmap.get());
                     Layers->push_back(std::move(layer));
                     if (mask.Bitmap && !mask.Bitmap->IsEmpty()) Layers->push_back(std::move(mask));
                     layersFound = true;
@@ -600,21 +612,9 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
         }
         if (h.Mode == 2) IndexToAlpha(Bitmap, transparentIndex);
     }
-    if (!Params.ISNATIVEPIXELFORMAT) {
-        // Decided once for the layers and the merged image alike, so that they
-        // keep the same colours.
-        const bool throughProfile = ProfileApplies(profileSeen, Params);
-        auto toRGB = [&](TRDBitmap* B) {
-            if (throughProfile) ConvertThroughProfile(B, Params);
-            else B->SetPixelFormat(rd24RGB);
-        };
-        if (Layers)
-            for (TRDPSDLayer& l : *Layers)
-                if (!l.IsMask && l.Bitmap->GetPixelFormat() != rd1g) toRGB(l.Bitmap.get());
-        if (Bitmap && !Bitmap->IsEmpty() && Bitmap->GetPixelFormat() != rd1g) toRGB(Bitmap);
-        // The pixels are in the target space now: the profile is not applied twice.
-        if (throughProfile && Params.EmbeddedICC->IsTransforming()) Params.EmbeddedICC->FreeTransform();
-    }
+    if (Bitmap) makeRGB(Bitmap);
+    // The pixels are in the target space now: the profile is not applied twice.
+    if (throughProfile && Params.EmbeddedICC->IsTransforming()) Params.EmbeddedICC->FreeTransform();
 }
 
 } // namespace
