@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace tess {
@@ -390,7 +391,43 @@ bool Count(TRDLoadWork Kind, int64_t Units) {
 
 } // namespace
 
+namespace {
+
+// The heap keeps what a load frees for the load's next object: glibc would
+// otherwise hand its top back to the system around each one and take it again
+// (the system call, the other processors' address caches flushed, fresh pages
+// cleared). Kept while any thread's load runs; when the last ends, the
+// thresholds are those glibc's own sliding ones reach, and the meter's close
+// hands the freed memory back.
+constexpr int kLoadMapBytes = 32 << 20; // the largest glibc takes
+constexpr int kLoadTrimBytes = 1 << 30;
+constexpr int kOutsideMapBytes = 32 << 20, kOutsideTrimBytes = 64 << 20;
+std::mutex ScratchLock;
+int ScratchLoads = 0; // threads whose load keeps its scratch memory
+thread_local bool KeepsScratch = false;
+
+void KeepScratch() noexcept {
+    if (KeepsScratch) return;
+    KeepsScratch = true;
+    const std::lock_guard<std::mutex> hold(ScratchLock);
+    if (ScratchLoads++ > 0) return;
+    mallopt(M_MMAP_THRESHOLD, kLoadMapBytes);
+    mallopt(M_TRIM_THRESHOLD, kLoadTrimBytes);
+}
+
+void LetScratchGo() noexcept {
+    if (!KeepsScratch) return;
+    KeepsScratch = false;
+    const std::lock_guard<std::mutex> hold(ScratchLock);
+    if (--ScratchLoads > 0) return;
+    mallopt(M_TRIM_THRESHOLD, kOutsideTrimBytes);
+    mallopt(M_MMAP_THRESHOLD, kOutsideMapBytes);
+}
+
+} // namespace
+
 void RDLoadMeterOpen() noexcept {
+    KeepScratch();
     Meter = TLoadMeter{.Open = true};
     Meter.CpuStartNs = ClockNs(CLOCK_THREAD_CPUTIME_ID);
     Meter.ResidentStart = ResidentBytes();
@@ -411,6 +448,7 @@ void RDLoadMeterClose() noexcept {
     const bool much =
         open && (Meter.MeasuredBytes >= kTrimAfterBytes || ResidentBytes() - Meter.ResidentStart >= kTrimAfterBytes);
     Meter = TLoadMeter{};
+    LetScratchGo();
     // The blocks a load freed and did not take again, a large picture it replaced among them.
     if (open)
         if (void (*release)() = ReleaseHook.load()) release();
