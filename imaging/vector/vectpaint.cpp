@@ -398,17 +398,26 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
         const int64_t step = (side - 2 * kBandOverlap) / kBandAlign * kBandAlign;
         stepX = w <= side ? w : step, stepY = h <= side ? h : step, overlap = kBandOverlap;
     } else if (!Options.OnView && !Options.Supersample && !View.OnBeforeDrawObject && 4 * w * h > 2 * kBandBytes) {
-        // A large picture drawn off the view, whose objects each go straight
-        // onto the surface, is drawn in bands of rows: the surface then holds
-        // one band, not a second copy of the whole picture. A stretched bitmap
-        // would be filtered again for every band, and the layered path works
-        // on whole planes.
+        // A large picture drawn off the view is drawn in bands of rows: the
+        // surface then holds one band, not a second copy of the whole
+        // picture. A stretched bitmap would be filtered again for every band.
+        // An object drawn through work planes works on its reach; its shadow
+        // falls across bands, which overlap by the farthest one falls.
         bool rows = true;
+        int64_t fall = 0;
         EachObject(View, hobj, [&](TRDVectObject& O, int) {
-            rows = rows && DrawnDirect(O, Options) && (O.Kind != vokBitmap || Options.BitmapFilter == rfNone);
+            rows = rows && (O.Kind != vokBitmap || Options.BitmapFilter == rfNone);
+            if (DrawnDirect(O, Options) || !O.SoftShadow.Enabled) return;
+            const TRDVSoftShadow& sh = O.SoftShadow;
+            const int64_t offset = std::max(std::abs(std::clamp(sh.ShadowX, -kVectMaxShadowOffset, kVectMaxShadowOffset)),
+                                            std::abs(std::clamp(sh.ShadowY, -kVectMaxShadowOffset, kVectMaxShadowOffset)));
+            fall = std::max(fall, int64_t(std::ceil(3 * RDVectSoundRadius(sh.Radius))) + offset + 8);
         });
         // Whole multiples of a brush pattern's rows, so that hatches meet across bands.
-        if (rows) stepY = std::max<int64_t>(kLeastBandRows, kBandBytes / (4 * w) / kLeastBandRows * kLeastBandRows);
+        if (rows) {
+            stepY = std::max<int64_t>(kLeastBandRows, kBandBytes / (4 * w) / kLeastBandRows * kLeastBandRows);
+            overlap = (fall + kBandAlign - 1) / kBandAlign * kBandAlign;
+        }
     }
     int drawn = 0;
     for (int64_t top = 0; top < h; top += stepY) {

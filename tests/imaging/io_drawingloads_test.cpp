@@ -22,6 +22,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -49,8 +51,10 @@ void AddGroups(TRododUzVect* V, int Count, int Side) {
         TRDVectObject poly;
         poly.Kind = vokPolyline;
         poly.X1 = x, poly.Y1 = y, poly.X2 = x + 400, poly.Y2 = y + 400;
-        for (int k = 0; k < 2000; ++k) poly.PolyPoints.push_back(TPoint{r(4000), r(4000)});
-        poly.PolyFrame = TRect{0, 0, 3999, 3999};
+        // A wave across its box, a point every fifth of a pixel, a little unsteady.
+        for (int k = 0; k < 2000; ++k)
+            poly.PolyPoints.push_back(TPoint{k, 1000 + int(800 * std::sin(k / 150.0)) + r(8)});
+        poly.PolyFrame = TRect{0, 0, 1999, 1999};
         poly.PenStyle = psDash, poly.PenColor = TColor(rng() & 0xFFFFFF);
         V->AddObjectRecord(poly);
         TRDVectObject ellipse;
@@ -214,6 +218,30 @@ TEST_F(DrawingLoads, TwiceTheGroupsCostAboutTwiceTheTime) {
     if (test::kOptimised) {
         EXPECT_LE(loads[1].Load.Seconds, 2.2 * loads[0].Load.Seconds);
     }
+}
+
+// The files above, for the measuring tool: into $TESS_DRAWINGS_OUT.
+TEST_F(DrawingLoads, DISABLED_WriteFiles) {
+    const char* out = std::getenv("TESS_DRAWINGS_OUT");
+    if (!out) GTEST_SKIP() << "TESS_DRAWINGS_OUT names no folder";
+    auto write = [&](TRododUzVect* V, const std::string& Name) {
+        TFileStream file(std::string(out) + "/" + Name, fmCreate);
+        V->SaveToStreamRDV(&file);
+        delete V;
+    };
+    for (const int side : {5500, 6000}) {
+        TRododUzVect* v = PlaceVect(side, side, double(0xFFFFFF));
+        AddCaption(v, side);
+        write(v, "caption" + std::to_string(side) + ".rdv");
+    }
+    for (const int groups : {400, 800}) {
+        TRododUzVect* v = PlaceVect(4000, 4000, double(0xFFFFFF));
+        AddGroups(v, groups, 4000);
+        write(v, "groups" + std::to_string(groups) + ".rdv");
+    }
+    const std::vector<uint8_t> bytes = BitmapObjectsFile(1, 8000, 500);
+    TFileStream file(std::string(out) + "/bitmap8000.rdv", fmCreate);
+    file.WriteBuffer(bytes.data(), int64_t(bytes.size()));
 }
 
 // One bitmap object of 8000 x 8000, the library's own file, shown in a plain

@@ -185,5 +185,45 @@ TEST_F(WorkPlanes, LayeredObjectsDrawAsOnPlanesOfTheWholePicture) {
     }
 }
 
+// A picture too large for one surface of its own is drawn in bands of rows,
+// layered objects too: a shadow, a translucent text, a highlighter and a
+// hatch across the bands' seams come out as on one surface (which a drawing
+// with a before-draw event still gets).
+TEST_F(WorkPlanes, LayeredObjectsAcrossBandsDrawAsOnOneSurface) {
+    constexpr int kSide = 4200; // bands of 1984 rows
+    TRododUzVect* v = PlaceVect(kSide, kSide, double(0xC0E0F0));
+    for (const int seam : {1984, 3968}) {
+        TRDVectObject box = Obj(vokBox, 300, seam - 150, 900, seam + 120, 0x0000A0);
+        box.BrushStyle = bsDiagCross, box.BrushColor = 0x008000, box.PenWidth = 3;
+        Shadow(box, 12, 30, 40);
+        v->AddObjectRecord(box);
+        TRDVectObject caption = Obj(vokText, 1000, seam - 60, 2500, seam + 60, 0x101080);
+        caption.Text = "Caption across a seam", caption.LogFont = test::drawings::FontOf(90);
+        caption.Transparency = 128, caption.BrushStyle = bsClear;
+        v->AddObjectRecord(caption);
+        TRDVectObject highlight = Obj(vokBox, 2600, seam - 40, 3200, seam + 40, 0);
+        highlight.Highlight = 1, highlight.BrushStyle = bsSolid, highlight.BrushColor = 0x00FFFF;
+        v->AddObjectRecord(highlight);
+        // Its shadow alone falls over the seam.
+        TRDVectObject above = Obj(vokEllipse, 3300, seam - 400, 3900, seam - 90, 0x600000);
+        above.BrushStyle = bsSolid, above.BrushColor = 0x4080FF;
+        Shadow(above, 20, 0, 100);
+        v->AddObjectRecord(above);
+    }
+    auto draw = [&](bool OneSurface) {
+        v->OnBeforeDrawObject = nullptr;
+        if (OneSurface) v->OnBeforeDrawObject = [](TObject*, int, TBitmap*, TRect, bool, bool&) {};
+        auto out = std::make_unique<TRDBitmap>();
+        out->Assign(v->GetRDBitmap());
+        v->DrawObjectsToBitmap(out.get(), true, kVectAll);
+        return out;
+    };
+    const std::unique_ptr<TRDBitmap> banded = draw(false), whole = draw(true);
+    int64_t differing = 0;
+    for (int y = 0; y < kSide; ++y)
+        differing += std::memcmp(banded->GetScanline(y), whole->GetScanline(y), size_t(3 * kSide)) != 0;
+    EXPECT_EQ(differing, 0) << "rows that differ";
+}
+
 } // namespace
 } // namespace tess
