@@ -409,8 +409,9 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
             rows = rows && (O.Kind != vokBitmap || Options.BitmapFilter == rfNone);
             if (DrawnDirect(O, Options) || !O.SoftShadow.Enabled) return;
             const TRDVSoftShadow& sh = O.SoftShadow;
-            const int64_t offset = std::max(std::abs(std::clamp(sh.ShadowX, -kVectMaxShadowOffset, kVectMaxShadowOffset)),
-                                            std::abs(std::clamp(sh.ShadowY, -kVectMaxShadowOffset, kVectMaxShadowOffset)));
+            const int64_t offset =
+                std::max(std::abs(std::clamp(sh.ShadowX, -kVectMaxShadowOffset, kVectMaxShadowOffset)),
+                         std::abs(std::clamp(sh.ShadowY, -kVectMaxShadowOffset, kVectMaxShadowOffset)));
             fall = std::max(fall, int64_t(std::ceil(3 * RDVectSoundRadius(sh.Radius))) + offset + 8);
         });
         // Whole multiples of a brush pattern's rows, so that hatches meet across bands.
