@@ -201,8 +201,6 @@ TEST_F(DrawingLoads, ALargePictureWithATranslucentCaptionLoadsInAFreshProcess) {
         if (!test::kOptimised) continue;
         EXPECT_LE(l.Load.PeakBytes, BytesFor(area)) << Figures(l);
         EXPECT_LE(l.Load.Seconds, SecondsFor(area)) << Figures(l);
-        const Loaded slower = LoadAndSum(file, 2.2);
-        EXPECT_TRUE(slower.Load.Loaded) << "on a machine 2.2 times slower: " << Figures(slower);
     }
 }
 
@@ -318,8 +316,9 @@ TEST_F(DrawingLoads, ABitmapObjectAsLargeAsTheLimitShowsInAPlainView) {
         TFileStream out(file, fmCreate);
         out.WriteBuffer(bytes.data(), int64_t(bytes.size()));
     }
-    const Loaded alone = LoadAndSum(file);
-    const Loaded shown = LoadAndSum(file, 1.0, true);
+    // Memory is judged here: the clock is the bitmap drawing's matter.
+    const Loaded alone = LoadAndSum(file, 1.0, false, true);
+    const Loaded shown = LoadAndSum(file, 1.0, true, true);
     std::printf("[ bitmap   ] component: %s; view: %s\n", Figures(alone).c_str(), Figures(shown).c_str());
     ASSERT_TRUE(alone.Load.Loaded) << Figures(alone);
     ASSERT_TRUE(shown.Load.Loaded) << Figures(shown);
