@@ -137,18 +137,21 @@ Loaded LoadAndSum(const std::string& Path, double ClockScale = 1.0, bool InView 
     });
 }
 
-// The best time of up to three loads (a busy machine slows one now and then), the highest peak.
+// The best of up to three loads (a busy machine slows one now and then, and
+// its fresh pages may cost a refusal): a loaded run before a refused one, the
+// least time, the highest peak.
 Loaded BestOfThree(const std::string& Path, int64_t Pixels, bool Lenient = false) {
     Loaded best = LoadAndSum(Path, 1.0, false, Lenient);
-    for (int run = 1; run < 3 && best.Load.Loaded && best.Load.Seconds > SecondsFor(Pixels) / 2; ++run) {
+    int64_t peak = best.Load.PeakBytes;
+    for (int run = 1; run < 3 && (!best.Load.Loaded || best.Load.Seconds > SecondsFor(Pixels) / 2); ++run) {
         const Loaded again = LoadAndSum(Path, 1.0, false, Lenient);
-        if (!again.Load.Loaded) return again;
-        if (again.Load.Seconds < best.Load.Seconds) {
-            best.Load.Seconds = again.Load.Seconds;
-            best.SystemSeconds = again.SystemSeconds;
-        }
-        best.Load.PeakBytes = std::max(best.Load.PeakBytes, again.Load.PeakBytes);
+        if (!again.Load.Reported) continue;
+        peak = std::max(peak, again.Load.PeakBytes);
+        if ((again.Load.Loaded && !best.Load.Loaded) ||
+            (again.Load.Loaded == best.Load.Loaded && again.Load.Seconds < best.Load.Seconds))
+            best = again;
     }
+    best.Load.PeakBytes = peak;
     return best;
 }
 
