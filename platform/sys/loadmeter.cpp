@@ -397,11 +397,12 @@ namespace {
 // otherwise hand its top back to the system around each one and take it again
 // (the system call, the other processors' address caches flushed, fresh pages
 // cleared). Kept while any thread's load runs; when the last ends, the
-// thresholds are those glibc's own sliding ones reach, and the meter's close
-// hands the freed memory back.
+// thresholds are glibc's first ones, so that what is freed after a load goes
+// back as in a fresh process, and the meter's close hands back what the load
+// freed.
 constexpr int kLoadMapBytes = 32 << 20; // the largest glibc takes
 constexpr int kLoadTrimBytes = 1 << 30;
-constexpr int kOutsideMapBytes = 32 << 20, kOutsideTrimBytes = 64 << 20;
+constexpr int kOutsideMapBytes = 128 << 10, kOutsideTrimBytes = 128 << 10;
 std::mutex ScratchLock;
 int ScratchLoads = 0; // threads whose load keeps its scratch memory
 thread_local bool KeepsScratch = false;
