@@ -405,11 +405,11 @@ constexpr int kLoadTrimBytes = 1 << 30;
 constexpr int kOutsideMapBytes = 128 << 10, kOutsideTrimBytes = 128 << 10;
 std::mutex ScratchLock;
 int ScratchLoads = 0; // threads whose load keeps its scratch memory
-thread_local bool KeepsScratch = false;
+// This thread's meters open, a load set aside and the one within it among them.
+thread_local int ScratchDepth = 0;
 
 void KeepScratch() noexcept {
-    if (KeepsScratch) return;
-    KeepsScratch = true;
+    if (ScratchDepth++ > 0) return;
     const std::lock_guard<std::mutex> hold(ScratchLock);
     if (ScratchLoads++ > 0) return;
     mallopt(M_MMAP_THRESHOLD, kLoadMapBytes);
@@ -417,8 +417,7 @@ void KeepScratch() noexcept {
 }
 
 void LetScratchGo() noexcept {
-    if (!KeepsScratch) return;
-    KeepsScratch = false;
+    if (ScratchDepth == 0 || --ScratchDepth > 0) return;
     const std::lock_guard<std::mutex> hold(ScratchLock);
     if (--ScratchLoads > 0) return;
     mallopt(M_TRIM_THRESHOLD, kOutsideTrimBytes);
@@ -428,7 +427,7 @@ void LetScratchGo() noexcept {
 } // namespace
 
 void RDLoadMeterOpen() noexcept {
-    KeepScratch();
+    if (!Meter.Open) KeepScratch();
     Meter = TLoadMeter{.Open = true};
     Meter.CpuStartNs = ClockNs(CLOCK_THREAD_CPUTIME_ID);
     Meter.ResidentStart = ResidentBytes();
@@ -449,7 +448,7 @@ void RDLoadMeterClose() noexcept {
     const bool much =
         open && (Meter.MeasuredBytes >= kTrimAfterBytes || ResidentBytes() - Meter.ResidentStart >= kTrimAfterBytes);
     Meter = TLoadMeter{};
-    LetScratchGo();
+    if (open) LetScratchGo();
     // The blocks a load freed and did not take again, a large picture it replaced among them.
     if (open)
         if (void (*release)() = ReleaseHook.load()) release();
