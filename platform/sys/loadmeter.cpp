@@ -412,16 +412,21 @@ void KeepScratch() noexcept {
     if (ScratchDepth++ > 0) return;
     const std::lock_guard<std::mutex> hold(ScratchLock);
     if (ScratchLoads++ > 0) return;
+    // What the heap holds free from before is handed back first: the load's
+    // resident growth is then its own.
+    malloc_trim(0);
     mallopt(M_MMAP_THRESHOLD, kLoadMapBytes);
     mallopt(M_TRIM_THRESHOLD, kLoadTrimBytes);
 }
 
-void LetScratchGo() noexcept {
-    if (ScratchDepth == 0 || --ScratchDepth > 0) return;
+// True when the last load let it go: what the heap kept is then handed back.
+bool LetScratchGo() noexcept {
+    if (ScratchDepth == 0 || --ScratchDepth > 0) return false;
     const std::lock_guard<std::mutex> hold(ScratchLock);
-    if (--ScratchLoads > 0) return;
+    if (--ScratchLoads > 0) return false;
     mallopt(M_TRIM_THRESHOLD, kOutsideTrimBytes);
     mallopt(M_MMAP_THRESHOLD, kOutsideMapBytes);
+    return true;
 }
 
 } // namespace
@@ -448,11 +453,11 @@ void RDLoadMeterClose() noexcept {
     const bool much =
         open && (Meter.MeasuredBytes >= kTrimAfterBytes || ResidentBytes() - Meter.ResidentStart >= kTrimAfterBytes);
     Meter = TLoadMeter{};
-    if (open) LetScratchGo();
+    const bool last = open && LetScratchGo();
     // The blocks a load freed and did not take again, a large picture it replaced among them.
     if (open)
         if (void (*release)() = ReleaseHook.load()) release();
-    if (much) malloc_trim(0);
+    if (much || last) malloc_trim(0);
 }
 
 void RDLoadMeterSetAside() {
