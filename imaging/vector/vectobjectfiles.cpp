@@ -341,6 +341,8 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
             // The temporary view's picture is dropped with it: handed over,
             // not copied, unless the image keeps its rows in a class bitmap.
             TRDBitmap* drawn = temp->GetRDBitmap();
+            // The objects' pictures are drawn: they go before a copy is made.
+            temp->RemoveAllObjects();
             if (drawn->GetLocation() != rdTBitmap && Image->GetLocation() != rdTBitmap &&
                 !Image->GetClassBitmapBorrowed())
                 drawn->TransferImageTo(Image);

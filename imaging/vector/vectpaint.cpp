@@ -24,6 +24,9 @@ namespace {
 
 // The most pixels the supersampled planes take (two 32-bit planes).
 constexpr int64_t kMaxSupersamplePixels = int64_t(32) << 20;
+// A work plane is made again for a smaller object only when it is larger than
+// twice the object's and this many pixels more.
+constexpr int64_t kKeptPlanePixels = int64_t(1) << 20;
 // Bands start on whole steps of this, so that patterns tiled from a
 // surface's corner (hatches) run on across them as on one surface.
 constexpr int kBandAlign = 64;
@@ -290,9 +293,26 @@ bool TRDVectPainter::Begin(TRDBitmap& Target, const TRect& Area) {
     return true;
 }
 
-void TRDVectPainter::SizePlane(TBitmap* Plane) {
-    if (Plane->GetWidth() != FSurface->GetWidth() || Plane->GetHeight() != FSurface->GetHeight())
-        Plane->SetSize(FSurface->GetWidth(), FSurface->GetHeight());
+bool TRDVectPainter::PlaceWork(TBitmap* Work, TBitmap* Alpha, const TRect& R) {
+    // From a corner on whole steps of the bands' alignment: patterns tiled
+    // from a plane's corner (hatches) fall as on the whole surface.
+    const TPoint at{std::max(R.left, 0) / kBandAlign * kBandAlign, std::max(R.top, 0) / kBandAlign * kBandAlign};
+    const int64_t w = std::max<int64_t>(int64_t(R.right) - at.x, 1), h = std::max<int64_t>(int64_t(R.bottom) - at.y, 1);
+    // A plane is kept while it holds R and is not much larger than it.
+    auto kept = [&](const TBitmap* P) {
+        return P->GetWidth() >= w && P->GetHeight() >= h &&
+               int64_t(P->GetWidth()) * P->GetHeight() <= 2 * w * h + kKeptPlanePixels;
+    };
+    // Both asked for together: neither is made when the two would pass.
+    if (!RDLoadBufferAllowed((kept(Work) ? 0 : 4 * w * h) + (kept(Alpha) ? 0 : 4 * w * h))) return false;
+    for (TBitmap* p : {Work, Alpha})
+        if (!kept(p)) p->SetSize(int(w), int(h));
+    FPlaneAt = at;
+    return true;
+}
+
+TRect TRDVectPainter::OnPlane(const TRect& R) const {
+    return TRect{R.left - FPlaneAt.x, R.top - FPlaneAt.y, R.right - FPlaneAt.x, R.bottom - FPlaneAt.y};
 }
 
 void TRDVectPainter::End(TRDBitmap& Target) {
@@ -378,17 +398,27 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
         const int64_t step = (side - 2 * kBandOverlap) / kBandAlign * kBandAlign;
         stepX = w <= side ? w : step, stepY = h <= side ? h : step, overlap = kBandOverlap;
     } else if (!Options.OnView && !Options.Supersample && !View.OnBeforeDrawObject && 4 * w * h > 2 * kBandBytes) {
-        // A large picture drawn off the view, whose objects each go straight
-        // onto the surface, is drawn in bands of rows: the surface then holds
-        // one band, not a second copy of the whole picture. A stretched bitmap
-        // would be filtered again for every band, and the layered path works
-        // on whole planes.
+        // A large picture drawn off the view is drawn in bands of rows: the
+        // surface then holds one band, not a second copy of the whole
+        // picture. A stretched bitmap would be filtered again for every band.
+        // An object drawn through work planes works on its reach; its shadow
+        // falls across bands, which overlap by the farthest one falls.
         bool rows = true;
+        int64_t fall = 0;
         EachObject(View, hobj, [&](TRDVectObject& O, int) {
-            rows = rows && DrawnDirect(O, Options) && (O.Kind != vokBitmap || Options.BitmapFilter == rfNone);
+            rows = rows && (O.Kind != vokBitmap || Options.BitmapFilter == rfNone);
+            if (DrawnDirect(O, Options) || !O.SoftShadow.Enabled) return;
+            const TRDVSoftShadow& sh = O.SoftShadow;
+            const int64_t offset =
+                std::max(std::abs(std::clamp(sh.ShadowX, -kVectMaxShadowOffset, kVectMaxShadowOffset)),
+                         std::abs(std::clamp(sh.ShadowY, -kVectMaxShadowOffset, kVectMaxShadowOffset)));
+            fall = std::max(fall, int64_t(std::ceil(3 * RDVectSoundRadius(sh.Radius))) + offset + 8);
         });
         // Whole multiples of a brush pattern's rows, so that hatches meet across bands.
-        if (rows) stepY = std::max<int64_t>(kLeastBandRows, kBandBytes / (4 * w) / kLeastBandRows * kLeastBandRows);
+        if (rows) {
+            stepY = std::max<int64_t>(kLeastBandRows, kBandBytes / (4 * w) / kLeastBandRows * kLeastBandRows);
+            overlap = (fall + kBandAlign - 1) / kBandAlign * kBandAlign;
+        }
     }
     int drawn = 0;
     for (int64_t top = 0; top < h; top += stepY) {
@@ -413,21 +443,11 @@ int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect&
     int scale = Options.Supersample ? (Options.Antialias && !Options.Fast ? 2 : 1) : 0;
     const int64_t w = area.right - area.left, h = area.bottom - area.top;
     if (scale && w * scale * h * scale > kMaxSupersamplePixels) scale = 0;
-    bool layered = false;
-    EachObject(View, hobj, [&](TRDVectObject& O, int) { layered = layered || !DrawnDirect(O, Options); });
-    // Every plane the drawing will make asks the meter at once, before the first is made.
-    int64_t planes = PlaneBytes(FSurface.get(), w, h);
-    if (scale)
-        planes += PlaneBytes(FBigWork.get(), w * scale, h * scale) + PlaneBytes(FBigAlpha.get(), w * scale, h * scale);
-    else if (layered) planes += PlaneBytes(FWork.get(), w, h) + PlaneBytes(FWorkAlpha.get(), w, h);
-    if (!RDLoadBufferAllowed(planes)) return 0;
+    // The surface asks the meter before it is made; each object's work planes, of its reach, as it is drawn.
+    if (!RDLoadBufferAllowed(PlaneBytes(FSurface.get(), w, h))) return 0;
     if (!Begin(Target, area)) return 0;
     FKept = Own;
     TState s{View, Options, Target};
-    if (scale) {
-        for (TBitmap* b : {FBigWork.get(), FBigAlpha.get()})
-            if (b->GetWidth() != w * scale || b->GetHeight() != h * scale) b->SetSize(int(w * scale), int(h * scale));
-    }
     EachObject(View, hobj, [&](TRDVectObject& O, int H) {
         if (scale) {
             DrawLayered(s, O, H, scale);
@@ -471,11 +491,12 @@ int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect&
 
 // Shadowed, highlighting and translucent text objects, and every object when
 // supersampling: drawn into the work planes, then blended on through the
-// alpha plane (reduced by the scale first).
+// alpha plane (reduced by the scale first). The planes cover what the object
+// reaches, not the surface.
 void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scale) {
     std::unique_ptr<TBitmap>& workPlane = Scale > 1 ? FBigWork : FWork;
     std::unique_ptr<TBitmap>& alphaPlane = Scale > 1 ? FBigAlpha : FWorkAlpha;
-    // The planes have the surface's size times the scale.
+    // The surface times the scale, in whose coordinates the planes are placed.
     const int w = FSurface->GetWidth() * Scale, h = FSurface->GetHeight() * Scale;
     const TRect whole{0, 0, w, h};
     // Room for the shadow around the drawn rectangle.
@@ -485,14 +506,13 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
     const int sx = std::clamp(sh.ShadowX, -kVectMaxShadowOffset, kVectMaxShadowOffset) * Scale;
     const int sy = std::clamp(sh.ShadowY, -kVectMaxShadowOffset, kVectMaxShadowOffset) * Scale;
     const int room = shadow ? int(std::ceil(3 * radius)) + std::max(std::abs(sx), std::abs(sy)) + 4 : 0;
-    // Only the planes' part that is read back is made ready: what the object
-    // reaches (all of them when that is not known before it is drawn), with
-    // room for its pen and shadow. Drawing changes a pixel by what that pixel
-    // held alone, so the rest may hold anything.
+    // Only what is read back is made ready: what the object reaches (all the
+    // surface when that is not known before it is drawn), with room for its
+    // pen and shadow. Drawing changes a pixel by what that pixel held alone,
+    // so the rest of the planes may hold anything.
     TRect ready = whole;
     bool exact = false;
-    const TRect reach =
-        RDVectDrawReach(S.View, S.Opt, O, hobj, FArea.right - FArea.left, FArea.bottom - FArea.top, Scale, exact);
+    const TRect reach = RDVectDrawReach(S.View, S.Opt, O, hobj, FArea, Scale, exact);
     if (exact) {
         const int g = room + 2 * Scale + 2;
         ready = Clipped(TRect{reach.left - g, reach.top - g, reach.right + g + 1, reach.bottom + g + 1}, whole);
@@ -500,13 +520,7 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
     // A load must be able to pay for the planes' passes and the shadow's blur
     // over what is made ready before the planes and the layer are made.
     if (!Affordable(ready, shadow ? radius : -1)) return;
-    if (Scale == 1) {
-        // Both planes asked for together: neither is made when the two would pass.
-        const int64_t pw = FSurface->GetWidth(), ph = FSurface->GetHeight();
-        if (!RDLoadBufferAllowed(PlaneBytes(FWork.get(), pw, ph) + PlaneBytes(FWorkAlpha.get(), pw, ph))) return;
-        SizePlane(FWork.get());
-        SizePlane(FWorkAlpha.get());
-    }
+    if (!PlaceWork(workPlane.get(), alphaPlane.get(), ready)) return;
     TBitmap* const work = workPlane.get();
     TBitmap* const workAlpha = alphaPlane.get();
     auto prepare = [&](const TRect& R) {
@@ -515,12 +529,12 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
             // A highlighter works on what lies under it.
             for (int y = R.top; y < R.bottom; ++y) {
                 const auto* from = static_cast<const uint32_t*>(FSurface->GetScanLine(y / Scale));
-                auto* to = static_cast<uint32_t*>(work->GetScanLine(y));
-                for (int x = R.left; x < R.right; ++x) to[x] = from[x / Scale];
+                auto* to = static_cast<uint32_t*>(work->GetScanLine(y - FPlaneAt.y));
+                for (int x = R.left; x < R.right; ++x) to[x - FPlaneAt.x] = from[x / Scale];
             }
         } else if (Scale == 1 || S.Opt.Antialias) {
             // Reduced edges mix with the pen's colour, not with what was there before.
-            FillRect(work, R, O.PenColor);
+            FillRect(work, OnPlane(R), O.PenColor);
         }
     };
     prepare(ready);
@@ -533,13 +547,22 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
         opaque.Transparency = 255;
         colour = &opaque;
     }
+    // Drawn as on the surface times the scale: the plane's corner stands
+    // where it lies, and what the drawing records is where it lies on that.
     auto drawOn = [&](std::unique_ptr<TBitmap>& Plane, TRDVectObject& Record) {
         std::swap(FSurface, Plane);
+        const TRect area = FArea;
+        const int dx = FPlaneAt.x / Scale, dy = FPlaneAt.y / Scale;
+        FArea = TRect{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
         FScale = Scale;
         const bool drawn = DrawOne(S, Record, hobj);
         FScale = 1;
+        FArea = area;
         FCanvas.reset();
         std::swap(FSurface, Plane);
+        TRect& r = Record.DrawnRect;
+        if (r.left <= r.right && r.top <= r.bottom)
+            r = TRect{r.left + FPlaneAt.x, r.top + FPlaneAt.y, r.right + FPlaneAt.x, r.bottom + FPlaneAt.y};
         return drawn;
     };
     bool drawn = drawOn(workPlane, *colour);
@@ -562,13 +585,14 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
         ready = Clipped(TRect{std::min(ready.left, outer.left), std::min(ready.top, outer.top),
                               std::max(ready.right, outer.right), std::max(ready.bottom, outer.bottom)},
                         whole);
+        if (!Affordable(ready, shadow ? radius : -1) || !PlaceWork(work, workAlpha, ready)) return;
         prepare(ready);
         drawn = drawOn(workPlane, *colour);
         if (colour != &O) O.DrawnRect = colour->DrawnRect, O.DrawnMargin = colour->DrawnMargin;
     }
     ++S.Drawn;
     if (!Paid(TRDLoadWork::CopyPixel, ready)) return;
-    FillRect(workAlpha, ready, clBlack);
+    FillRect(workAlpha, OnPlane(ready), clBlack);
     TRDVectObject grey = O;
     if (!(O.Kind == vokBitmap && S.View.GetSharedBitmap(O.BitmapIndex))) {
         grey.PenColor = grey.BrushColor = grey.LabelBrushColor = grey.MemoBorderColor = Grey(O.Transparency);
@@ -589,9 +613,10 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
     TRDBitmap layer(ow, oh, rd24RGB);
     if (layer.IsEmpty()) return;
     TRDBitmap* alpha = layer.GetAlphaChannel();
+    const TRect at = OnPlane(outer);
     for (int y = 0; y < oh; ++y) {
-        const auto* c = static_cast<const uint8_t*>(work->GetScanLine(outer.top + y)) + 4 * size_t(outer.left);
-        const auto* a = static_cast<const uint8_t*>(workAlpha->GetScanLine(outer.top + y)) + 4 * size_t(outer.left);
+        const auto* c = static_cast<const uint8_t*>(work->GetScanLine(at.top + y)) + 4 * size_t(at.left);
+        const auto* a = static_cast<const uint8_t*>(workAlpha->GetScanLine(at.top + y)) + 4 * size_t(at.left);
         uint8_t* lc = layer.GetScanline(y);
         uint8_t* la = alpha->GetScanline(y);
         for (int x = 0; x < ow; ++x, c += 4, a += 4) {

@@ -5,7 +5,7 @@
 // rectangle, shapes through the anti-aliased canvas, and the rectangle is
 // copied back. Opaque objects are drawn straight onto the surface; a shadowed,
 // highlighting or translucent text object goes through a work bitmap with an
-// alpha plane and is blended on.
+// alpha plane, as large as what it reaches, and is blended on.
 //
 // Drawing never changes what an object stores: only the caches of the record
 // (DrawnRect, DrawnMargin, LabelRect, PolyViewPoints) are refilled. Object
@@ -105,8 +105,11 @@ private:
                  const TRDVectPaintOptions& Options);
     bool Begin(TRDBitmap& Target, const TRect& Area);
     void End(TRDBitmap& Target);
-    // A work plane of the surface's size.
-    void SizePlane(TBitmap* Plane);
+    // The work planes made to cover R of the surface times the scale, from
+    // FPlaneAt; false when the load refuses them.
+    bool PlaceWork(TBitmap* Work, TBitmap* Alpha, const TRect& R);
+    // R of the surface times the scale, in the work planes' pixels.
+    TRect OnPlane(const TRect& R) const;
     bool DrawOne(TState& S, TRDVectObject& O, int hobj);
     // Scale 1: the planes have the surface's size; above 1 the big planes,
     // and the result is reduced by the scale before it is blended on.
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<TBitmap> FWork;               // colour plane of the layered path
     std::unique_ptr<TBitmap> FWorkAlpha;          // alpha plane, drawn in grey
     std::unique_ptr<TBitmap> FBigWork, FBigAlpha; // the planes of supersampled drawing
+    TPoint FPlaneAt{};                            // the work planes' corner on the surface times the scale
     int FScale = 1;                               // of the drawing under way
     TRect FArea{};                                // what the surface covers, in target pixels
     TRect FKept{};                                // the part of it End copies back: FArea, or a band's own

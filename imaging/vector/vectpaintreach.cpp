@@ -70,8 +70,9 @@ int RoundI(double V) { return int(std::lround(std::clamp(V, -1e9, 1e9))); }
 
 class TReach {
 public:
-    TReach(TRododUzVect& View, const TRDVectPaintOptions& Opt, int Width, int Height)
-        : FView(View), FOpt(Opt), FWidth(Width), FHeight(Height) {}
+    // Area: what the surface covers of the target.
+    TReach(TRododUzVect& View, const TRDVectPaintOptions& Opt, const TRect& Area)
+        : FView(View), FOpt(Opt), FArea(Area), FWidth(Area.right - Area.left), FHeight(Area.bottom - Area.top) {}
     TRDVectCover Cover();
     // What DrawLayered makes ready of its planes for O: where O reaches with
     // its pen, grown by Grow; all of them when that is not known (Exact false).
@@ -96,6 +97,7 @@ private:
 
     TRododUzVect& FView;
     const TRDVectPaintOptions& FOpt;
+    TRect FArea;
     int FWidth, FHeight;
     std::unique_ptr<TBitmap> FMeasureBitmap;
     std::unique_ptr<TRDCanvas> FMeasure;
@@ -148,7 +150,7 @@ TReach::TShape TReach::One(const TRDVectObject& O, int Scale, bool AlphaPass, in
     TShape r;
     if (!(O.Flags & rdvfVisible)) return r;
     TRDVectObject& record = const_cast<TRDVectObject&>(O); // TRDVectDraw only keeps it
-    TRDVectDraw d{FView, FOpt, nullptr, TRect{0, 0, FWidth, FHeight}, 1, 1, AlphaPass, true, 1, &record};
+    TRDVectDraw d{FView, FOpt, nullptr, FArea, 1, 1, AlphaPass, true, 1, &record};
     if (FOpt.OnView) d.ZX = FView.GetZoomX() / 100, d.ZY = FView.GetZoomY() / 100;
     d.Scale = Scale;
     d.ZX *= Scale, d.ZY *= Scale;
@@ -348,12 +350,12 @@ void TReach::Ruler(TShape& R, const TRDVectDraw& D, const TRDVectObject& O, TPoi
 } // namespace
 
 TRDVectCover RDVectDrawCover(TRododUzVect& View, int Width, int Height, const TRDVectPaintOptions& Options) {
-    return TReach(View, Options, Width, Height).Cover();
+    return TReach(View, Options, TRect{0, 0, Width, Height}).Cover();
 }
 
 TRect RDVectDrawReach(TRododUzVect& View, const TRDVectPaintOptions& Options, const TRDVectObject& O, int hobj,
-                      int Width, int Height, int Scale, bool& Exact) {
-    return TReach(View, Options, Width, Height).Ready(O, Scale, hobj, 0, Exact);
+                      const TRect& Area, int Scale, bool& Exact) {
+    return TReach(View, Options, Area).Ready(O, Scale, hobj, 0, Exact);
 }
 
 } // namespace tess

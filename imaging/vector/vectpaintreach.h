@@ -22,12 +22,12 @@ struct TRDVectCover {
 };
 TRDVectCover RDVectDrawCover(TRododUzVect& View, int Width, int Height, const TRDVectPaintOptions& Options);
 
-// The surface pixels drawing O onto a Width x Height target at Scale (its
-// supersampling) may change, with the pen's margin: every point its drawing
-// widens its drawn rectangle by lies within. Exact false (the whole surface)
-// where that is not known before it is drawn: texts whose extent is only
-// bounded, and extension objects.
+// The surface pixels drawing O onto a surface over Area of the target at
+// Scale (its supersampling) may change, with the pen's margin: every point
+// its drawing widens its drawn rectangle by lies within. Exact false (the
+// whole surface) where that is not known before it is drawn: texts whose
+// extent is only bounded, and extension objects.
 TRect RDVectDrawReach(TRododUzVect& View, const TRDVectPaintOptions& Options, const TRDVectObject& O, int hobj,
-                      int Width, int Height, int Scale, bool& Exact);
+                      const TRect& Area, int Scale, bool& Exact);
 
 } // namespace tess

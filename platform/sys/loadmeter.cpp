@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace tess {
@@ -392,7 +393,48 @@ bool Count(TRDLoadWork Kind, int64_t Units) {
 
 } // namespace
 
+namespace {
+
+// The heap keeps what a load frees for the load's next object: glibc would
+// otherwise hand its top back to the system around each one and take it again
+// (the system call, the other processors' address caches flushed, fresh pages
+// cleared). Kept while any thread's load runs; when the last ends, the
+// thresholds are glibc's first ones, so that what is freed after a load goes
+// back as in a fresh process, and the meter's close hands back what the load
+// freed.
+constexpr int kLoadMapBytes = 32 << 20; // the largest glibc takes
+constexpr int kLoadTrimBytes = 1 << 30;
+constexpr int kOutsideMapBytes = 128 << 10, kOutsideTrimBytes = 128 << 10;
+std::mutex ScratchLock;
+int ScratchLoads = 0; // threads whose load keeps its scratch memory
+// This thread's meters open, a load set aside and the one within it among them.
+thread_local int ScratchDepth = 0;
+
+void KeepScratch() noexcept {
+    if (ScratchDepth++ > 0) return;
+    const std::lock_guard<std::mutex> hold(ScratchLock);
+    if (ScratchLoads++ > 0) return;
+    // What the heap holds free from before is handed back first: the load's
+    // resident growth is then its own.
+    malloc_trim(0);
+    mallopt(M_MMAP_THRESHOLD, kLoadMapBytes);
+    mallopt(M_TRIM_THRESHOLD, kLoadTrimBytes);
+}
+
+// True when the last load let it go: what the heap kept is then handed back.
+bool LetScratchGo() noexcept {
+    if (ScratchDepth == 0 || --ScratchDepth > 0) return false;
+    const std::lock_guard<std::mutex> hold(ScratchLock);
+    if (--ScratchLoads > 0) return false;
+    mallopt(M_TRIM_THRESHOLD, kOutsideTrimBytes);
+    mallopt(M_MMAP_THRESHOLD, kOutsideMapBytes);
+    return true;
+}
+
+} // namespace
+
 void RDLoadMeterOpen() noexcept {
+    if (!Meter.Open) KeepScratch();
     Meter = TLoadMeter{.Open = true};
     Meter.CpuStartNs = ClockNs(CLOCK_THREAD_CPUTIME_ID);
     Meter.ResidentStart = ResidentBytes();
@@ -413,10 +455,11 @@ void RDLoadMeterClose() noexcept {
     const bool much =
         open && (Meter.MeasuredBytes >= kTrimAfterBytes || ResidentBytes() - Meter.ResidentStart >= kTrimAfterBytes);
     Meter = TLoadMeter{};
+    const bool last = open && LetScratchGo();
     // The blocks a load freed and did not take again, a large picture it replaced among them.
     if (open)
         if (void (*release)() = ReleaseHook.load()) release();
-    if (much) malloc_trim(0);
+    if (much || last) malloc_trim(0);
 }
 
 void RDLoadMeterSetAside() {

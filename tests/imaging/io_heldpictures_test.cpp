@@ -151,10 +151,10 @@ TEST_F(HeldPictures, PicturesPastThePixelLimitTogetherAreRefusedBeforeAnyIsDecod
 }
 
 // One translucent text on a 6000 x 6000 objects picture: the painter's
-// surface and its layered work planes would take three times the picture's
-// memory again. They ask the meter before they are made, so the load is
-// refused with the picture alone made.
-TEST_F(HeldPictures, AWorkBufferPastTheAllowanceIsRefusedBeforeItIsMade) {
+// surface and its layered work planes once took three times the picture's
+// memory again, and the load was refused. They now hold a band of rows and
+// what the text reaches in it, and the picture loads.
+TEST_F(HeldPictures, ATranslucentTextOverTheWholePictureLoadsInBands) {
     if (test::kSanitized) GTEST_SKIP() << "the sanitizers widen a load's memory allowance";
     constexpr int kSide = 6000;
     TRDVectObject text = test::drawings::Covering(vokText, kSide);
@@ -167,13 +167,13 @@ TEST_F(HeldPictures, AWorkBufferPastTheAllowanceIsRefusedBeforeItIsMade) {
     test::ResetPeak();
     TRododUzIO io(nullptr);
     io.LoadFromFile(std::wstring(name.begin(), name.end()));
-    EXPECT_TRUE(io.Aborting);
-    EXPECT_EQ(io.GetObjectsFailReason(), "the load's memory passed what its file and its pictures allow");
-    // The picture with its alpha (4 bytes a pixel), not the surface and the
-    // two planes of 4 bytes each beside it.
+    EXPECT_FALSE(io.Aborting) << io.GetObjectsFailReason();
+    // The picture with its alpha (4 bytes a pixel) and a band's surface,
+    // planes and layer, not the surface and the two planes of 4 bytes each
+    // of the whole picture beside it.
     const int64_t picture = int64_t(kSide) * kSide;
     const int64_t peak = test::StatusBytes("VmHWM") - before;
-    EXPECT_LT(peak, 6 * picture) << peak / 1'000'000 << " MB";
+    EXPECT_LT(peak, 10 * picture) << peak / 1'000'000 << " MB";
 }
 
 // Objects drawn into a picture larger than a band: band by band, as every
