@@ -476,10 +476,9 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
             const int64_t read = leftAt > 0 ? std::min(marked.Furthest(), ld.ImageOffset + leftAt) : marked.Furthest();
             const int64_t own = std::clamp<int64_t>(read - ld.ImageOffset, 0, ld.ImageEnd - ld.ImageOffset);
             const bool paid =
-                encoding == -2 ||
-                (encoding == -1 ? RDImageDataAllowed(inflated, deflated, RDExpansionDeflate, cost)
-                                : cost <= RDGetDataFloorBytes() ||
-                                      RDImageDataAllowed(pixels, own, RDLoadMostBytesPerByte, cost));
+                encoding == -2 || (encoding == -1 ? RDImageDataAllowed(inflated, deflated, RDExpansionDeflate, cost)
+                                                  : cost <= RDGetDataFloorBytes() ||
+                                                        RDImageDataAllowed(pixels, own, RDLoadMostBytesPerByte, cost));
             if (!paid) return fail("layer images larger than the file's data can fill");
         }
         // Kept until the load ends: the images after it, and the merged picture, see it.

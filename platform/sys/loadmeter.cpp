@@ -225,7 +225,7 @@ struct TLoadMeter {
     int64_t DrawnDelivered = 0;
     int64_t Consumed = 0;
     int Drawing = 0;
-    int OwnData = 0; // within TRDLoadOwnData
+    int OwnData = 0;      // within TRDLoadOwnData
     int64_t DearNs = 0;   // what a dear codec's pixels add to the budget
     int64_t ExpectNs = 0; // the work the file's data asks for, summed
     int64_t Later = 0;    // priced work of later paints

@@ -888,10 +888,9 @@ TEST(GIFFormat, ComposingIsPaidForByTheFramesData) {
          "GIF frames larger than their data"},
         {"the first fifty of them", 100, 49, 0, "GIF frames larger than their data"},
         {"the first six of them (costs too little to be refused)", 100, 5, 0, nullptr},
-        // The frames composed and the screen against the pixel limit.
-        {"a hundred 64 x 64 frames under a limit of 400,000 pixels", 64, 99, 400000,
-         "GIF frames larger than the pixel limit"},
-        {"the first ninety-one of them (376,832 pixels with the screen)", 64, 90, 400000, nullptr},
+        // Composed one after another, the frames hold the screen and the
+        // frame in hand against the pixel limit, not all of them summed.
+        {"a hundred 64 x 64 frames under a limit of 10,000 pixels", 64, 99, 10000, nullptr},
     };
     const int64_t limit = RDGetMaxImagePixels();
     for (const Case& c : cases) {
