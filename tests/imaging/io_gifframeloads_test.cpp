@@ -111,10 +111,10 @@ protected:
         for (int i = 0; i < Count; ++i) {
             const std::string file = FDir / ("f" + std::to_string(Width) + "_" + std::to_string(i) + ".gif");
             const std::string box = std::to_string(100 + 90 * i) + ",100 " + std::to_string(400 + 90 * i) + ",500";
-            EXPECT_EQ(test::RunCommand("/usr/bin/convert -size " + std::to_string(Width) + "x" + std::to_string(Height) +
-                                       " xc:'rgb(" + std::to_string(30 * i) + ",200,30)' -fill 'rgb(200,10," +
-                                       std::to_string(20 * i) + ")' -draw 'rectangle " + box + "' " +
-                                       test::ShellQuote(file))
+            EXPECT_EQ(test::RunCommand("/usr/bin/convert -size " + std::to_string(Width) + "x" +
+                                       std::to_string(Height) + " xc:'rgb(" + std::to_string(30 * i) +
+                                       ",200,30)' -fill 'rgb(200,10," + std::to_string(20 * i) +
+                                       ")' -draw 'rectangle " + box + "' " + test::ShellQuote(file))
                           .ExitCode,
                       0);
             frames.push_back(FrameOf(test::ReadFile(file)));
@@ -139,9 +139,10 @@ TEST_F(GifFrameLoads, ALateFrameOfALongAnimationLoadsWithinItsBounds) {
         const std::vector<Bytes> frames = Drawn(c.Width, c.Height, 8, sources);
         const std::string path = FDir / ("anim" + std::to_string(c.Frames) + ".gif");
         test::WriteFile(path, Animation(uint16_t(c.Width), uint16_t(c.Height), frames, c.Frames));
-        const double giflib = test::HaveProgram(kGif2Rgb)
-                                  ? test::ToolSeconds(std::string(kGif2Rgb) + " -1 -o /dev/null " + test::ShellQuote(path))
-                                  : -1;
+        const double giflib =
+            test::HaveProgram(kGif2Rgb)
+                ? test::ToolSeconds(std::string(kGif2Rgb) + " -1 -o /dev/null " + test::ShellQuote(path))
+                : -1;
         for (const int index : c.Indexes) {
             SCOPED_TRACE(path + " frame " + std::to_string(index));
             TRododUzIO io(nullptr);
@@ -214,11 +215,11 @@ TEST_F(GifFrameLoads, ThousandsOfFramesOfAFewBytesOverALargeScreenAreBounded) {
         test::WriteFile(path, c.File);
         const test::ChildLoad load = LoadFrameInChild(path, 4999, 1.0);
         ASSERT_TRUE(load.Reported);
-        const double giflib = test::HaveProgram(kGif2Rgb)
-                                  ? test::ToolSeconds(std::string(kGif2Rgb) + " -1 -o /dev/null " + test::ShellQuote(path))
-                                  : -1;
-        std::printf("%s (%zu bytes): %s; gif2rgb %.2f s\n", c.Name, c.File.size(), test::Figures(load).c_str(),
-                    giflib);
+        const double giflib =
+            test::HaveProgram(kGif2Rgb)
+                ? test::ToolSeconds(std::string(kGif2Rgb) + " -1 -o /dev/null " + test::ShellQuote(path))
+                : -1;
+        std::printf("%s (%zu bytes): %s; gif2rgb %.2f s\n", c.Name, c.File.size(), test::Figures(load).c_str(), giflib);
         if (!load.Loaded || !test::kOptimised) {
             EXPECT_EQ(test::LoadBoundsFault(load), "") << test::Figures(load);
             continue;

@@ -23,8 +23,8 @@ constexpr const char* kOpjDecompress = "/usr/bin/opj_decompress";
 
 // A photograph's detail: gradients, edges and grain, at 8 or 16 bits a sample.
 std::string PhotoPpm(bool Wide) {
-    std::string out = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n" +
-                      (Wide ? "65535" : "255") + "\n";
+    std::string out =
+        "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n" + (Wide ? "65535" : "255") + "\n";
     out.reserve(out.size() + size_t(kWidth) * kHeight * (Wide ? 6 : 3));
     uint32_t grain = 1;
     for (int y = 0; y < kHeight; ++y)
