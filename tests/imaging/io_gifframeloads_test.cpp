@@ -179,7 +179,7 @@ TEST_F(GifFrameLoads, ThousandsOfFramesOfAFewBytesOverALargeScreenAreBounded) {
         w.U16(4000);
         w.Put({0x80, 0, 0, 255, 255, 255, 200, 30, 30});
         for (int i = 0; i < Count; ++i) {
-            w.Put({0x21, 0xF9, 4, (i % 3 + 1) << 2, 0, 0, 0, 0, 0x2C});
+            w.Put({0x21, 0xF9, 4, uint8_t((i % 3 + 1) << 2), 0, 0, 0, 0, 0x2C});
             w.U16(uint16_t(i * 37 % (4001 - Side)));
             w.U16(uint16_t(i * 91 % (4001 - Side)));
             w.U16(Side);
