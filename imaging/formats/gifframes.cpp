@@ -26,6 +26,12 @@ namespace tess {
 namespace {
 
 constexpr int32_t kGIF = 2;
+// What composing may cost a pixel of a frame's rectangle, in nanoseconds: its
+// string decoded, its index drawn over the screen, mixed with what is under
+// it and kept for its disposal. The dearest frames (transparent every few
+// pixels, disposed to what was before them) cost 1.5-2.5 a pixel; held about
+// three times over, for slower and busier machines.
+constexpr int64_t kComposeNsPerPixel = 6;
 
 struct TPlacement {
     int32_t X = 0, Y = 0, Width = 0, Height = 0;
@@ -183,8 +189,10 @@ void CopyKept(TComposition& C, const TPlacement& R, bool Keep) {
 // code; and composing costs each frame's rectangle, so the frames composed
 // must be paid for by their data together, at the most LZW codes (a frame cut
 // short fills the rest of its rectangle for nothing, and a thousand of them
-// would cost without end), and count beside the screen against the pixel
-// limit (what the data pays for is still thousands of times their bytes).
+// would cost without end). The frames are drawn one after another into the
+// screen: only the screen and the frame in hand are held at once, and each
+// frame is judged beside the screen as it is read. Their composing is work
+// the clock must allow, told here as far as their data pays for it.
 bool Prepare(TComposition& C, TIOParamsVals& Params, const TRDGIFResume& Walk, int64_t FramesCover,
              TRDProgressRecord& Progress) {
     const int32_t w = std::max(Params.GIF_WINWIDTH, Walk.Right), h = std::max(Params.GIF_WINHEIGHT, Walk.Bottom);
@@ -193,8 +201,8 @@ bool Prepare(TComposition& C, TIOParamsVals& Params, const TRDGIFResume& Walk, i
     if (!RDImageDataAllowed(Walk.UntilPixels * RDDataCoverageSlack, Walk.UntilData, kGIFLZWMostPixelsPerByte,
                             RDImageCost(Walk.UntilPixels, 1, 8)))
         return RDReaderFail(Progress, "GIF frames larger than their data"), false;
-    if (!RDImageSizeAllowed(Walk.UntilPixels + int64_t(w) * h, 1))
-        return RDReaderFail(Progress, "GIF frames larger than the pixel limit"), false;
+    const double paid = std::min(double(Walk.UntilPixels), double(Walk.UntilData) * double(kGIFLZWMostPixelsPerByte));
+    RDLoadExpect(int64_t(std::min(paid * double(kComposeNsPerPixel), 4.0e18)));
     C.Canvas = std::make_unique<TRDBitmap>();
     C.Canvas->SetLocation(rdMemory);
     // The alpha channel is allocated apart, and may be refused alone.

@@ -207,6 +207,13 @@ void PlaneRow(const TPlane& P, int32_t Y, int32_t W, uint8_t* Out) {
 
 uint8_t Clamp8(int32_t V) { return uint8_t(std::clamp(V, 0, 255)); }
 
+// The data rule of this picture on its own: what the load already holds (the
+// layers before it) was paid by its own data, not by a floor shared with this
+// picture, whose transient planes are gone before the next one decodes.
+bool OwnDataAllowed(int64_t Cost, int64_t Covered) {
+    return Cost <= RDGetDataFloorBytes() || RDImageDataAllowed(Cost, Covered, 1, Cost);
+}
+
 void WriteJP2(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
     RDWriteJ2000Stream(Stream, Bitmap, Params, Progress, 0);
 }
@@ -234,7 +241,7 @@ void RDReadJ2000Stream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params
     const TCodestream code = FindCodestream(Stream, format == OPJ_CODEC_JP2);
     const TJ2KCodestreamCost cost = RDJ2KMeasureCodestream(Stream, code.At, code.Bytes, code.PaletteColumns);
     if (!cost.Read) return RDReaderFail(Progress, "bad JPEG 2000 header");
-    if (cost.Tiles > RDJ2KMaxTiles || !RDImageDataAllowed(cost.HeaderCost, cost.HeaderCovered, 1, cost.HeaderCost))
+    if (cost.Tiles > RDJ2KMaxTiles || !OwnDataAllowed(cost.HeaderCost, cost.HeaderCovered))
         return RDReaderFail(Progress, "JPEG 2000 image has more tiles than its codestream can fill");
 
     TJ2KCodecOwner codec = RDJ2KCreateDecoder(format);
@@ -272,11 +279,13 @@ void RDReadJ2000Stream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params
     if (w <= 0 || h <= 0 || !RDImageSizeAllowed(w, h * int64_t(image->numcomps)))
         return RDReaderFail(Progress, "JPEG 2000 image too large");
     // Checked before the codec allocates its planes and the records of each tile.
-    if (!RDImageDataAllowed(cost.DecodeCost, cost.DecodeCovered, 1, cost.DecodeCost))
+    if (!OwnDataAllowed(cost.DecodeCost, cost.DecodeCovered))
         return RDReaderFail(Progress, "JPEG 2000 image larger than its codestream can fill");
     // Paid for before the codec works: its planes of every component and its
-    // passes run inside it, out of the meter's sight.
-    RDLoadDeliverDear(w * h, cost.DecodeNs / (w * h) + 1);
+    // passes run inside it, out of the meter's sight. Each picture of a load
+    // (a layer among many) adds its own, beyond what its pixels pay.
+    RDLoadDeliver(w * h);
+    RDLoadExpect(cost.DecodeNs - w * h * RDLoadBudgetPerPixel);
 
     if (!opj_decode(codec.get(), input.get(), image.get()) || !opj_end_decompress(codec.get(), input.get()))
         return RDReaderFail(Progress, "JPEG 2000 data not decoded");
@@ -294,8 +303,12 @@ void RDReadJ2000Stream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params
             return RDReaderFail(Progress, "JPEG 2000 component not decoded");
 
     const bool bilevel = channels == 1 && image->comps[index[0]].prec == 1;
-    if (!Bitmap->Allocate(int32_t(w), int32_t(h), bilevel ? rd1g : rd24RGB))
-        return RDReaderFail(Progress, "JPEG 2000 bitmap not allocated");
+    bool allocated;
+    {
+        TRDLoadOwnData judged; // by the codestream, above
+        allocated = Bitmap->Allocate(int32_t(w), int32_t(h), bilevel ? rd1g : rd24RGB);
+    }
+    if (!allocated) return RDReaderFail(Progress, "JPEG 2000 bitmap not allocated");
     std::vector<uint8_t> rows[3];
     for (int i = 0; i < channels; ++i) rows[i].resize(size_t(w));
     const TRDJ2000YCbCrTables& t = RDJ2000YCbCrTables;

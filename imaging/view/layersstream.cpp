@@ -408,12 +408,13 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
     // An image named by many layers is read once and its data counted once:
     // the copies for the other layers have no data of their own, so they
     // pass only while the load stays within its data floor. The load holds
-    // each image as it is read: past the floor the images' data pays for them
-    // all together, at the most their coding gives: deflated records for their
-    // inflated bytes; file-type images, which their readers judge by their
-    // own codec too, for their pixels at the most any coding gives. A stored
-    // record cannot give more than its bytes.
-    int64_t copied = 0, data = 0, inflated = 0, deflated = 0, bytes = 0;
+    // each image as it is read. Deflated records past the floor are paid by
+    // their data all together, for their inflated bytes. A file-type image,
+    // which its reader judges by its own codec too, is paid by its own bytes
+    // for its pixels at the most any coding gives, past a floor of its own:
+    // the layers before it were paid by theirs. A stored record cannot give
+    // more than its bytes.
+    int64_t copied = 0, data = 0, inflated = 0, deflated = 0;
     std::optional<TRDIOAside> aside; // the view's own component reads file-type images
     for (auto& ld : loaded) {
         marked.Mark();
@@ -469,13 +470,15 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
         }
         const int64_t cost = RDImageCost(ld.Image->GetWidth(), ld.Image->GetHeight(), 32);
         if (!ld.Same) {
-            data += PixelsOf(ld.Image.get());
+            const int64_t pixels = PixelsOf(ld.Image.get());
+            data += pixels;
             // Paid by the bytes its decoder read, not the window's padding after them.
             const int64_t read = leftAt > 0 ? std::min(marked.Furthest(), ld.ImageOffset + leftAt) : marked.Furthest();
-            bytes += std::clamp<int64_t>(read - ld.ImageOffset, 0, ld.ImageEnd - ld.ImageOffset);
+            const int64_t own = std::clamp<int64_t>(read - ld.ImageOffset, 0, ld.ImageEnd - ld.ImageOffset);
             const bool paid =
                 encoding == -2 || (encoding == -1 ? RDImageDataAllowed(inflated, deflated, RDExpansionDeflate, cost)
-                                                  : RDImageDataAllowed(data, bytes, RDLoadMostBytesPerByte, cost));
+                                                  : cost <= RDGetDataFloorBytes() ||
+                                                        RDImageDataAllowed(pixels, own, RDLoadMostBytesPerByte, cost));
             if (!paid) return fail("layer images larger than the file's data can fill");
         }
         // Kept until the load ends: the images after it, and the merged picture, see it.

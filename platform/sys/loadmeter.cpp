@@ -228,6 +228,7 @@ struct TLoadMeter {
     int64_t DrawnDelivered = 0;
     int64_t Consumed = 0;
     int Drawing = 0;
+    int OwnData = 0;      // within TRDLoadOwnData
     int64_t DearNs = 0;   // what a dear codec's pixels add to the budget
     int64_t ExpectNs = 0; // the work the file's data asks for, summed
     int64_t Later = 0;    // priced work of later paints
@@ -475,6 +476,8 @@ void RDLoadMeterPutBack() noexcept {
 
 TRDLoadDrawing::TRDLoadDrawing() noexcept { ++Meter.Drawing; }
 TRDLoadDrawing::~TRDLoadDrawing() { --Meter.Drawing; }
+TRDLoadOwnData::TRDLoadOwnData() noexcept { ++Meter.OwnData; }
+TRDLoadOwnData::~TRDLoadOwnData() { --Meter.OwnData; }
 
 void RDLoadWork(TRDLoadWork Kind, int64_t Units) {
     if (!Count(Kind, Units)) throw ERDLoadRefused(Meter.Refusal);
@@ -516,7 +519,7 @@ bool RDLoadMemoryAllowed(int64_t Bytes, int64_t Charged) noexcept {
     if (!Meter.Open) return true;
     if (!Count(TRDLoadWork::MemoryBlock, Charged / 16)) return false;
     if (Bytes < RDLoadSmallBytes || Lifted()) return true;
-    if (SaturatingAdd(Bytes, RDLoadHeldBytes()) <= RDGetDataFloorBytes()) return true;
+    if (SaturatingAdd(Bytes, Meter.OwnData > 0 ? 0 : RDLoadHeldBytes()) <= RDGetDataFloorBytes()) return true;
     if (Bytes / 4 > RDGetMaxImagePixels()) {
         Trip("an allocation of the load passed the pixel limit");
         return false;

@@ -226,6 +226,18 @@ public:
     TRDLoadDrawing& operator=(const TRDLoadDrawing&) = delete;
 };
 
+// A picture its reader judged alone by its codec's own data rule (a JPEG 2000
+// layer among many: empty code-blocks take no bytes, past what any other
+// coding gives) is allocated within this scope: the floor holds it whatever
+// the load holds already; past the floor the limit and the file's bytes judge.
+class TRDLoadOwnData {
+public:
+    TRDLoadOwnData() noexcept;
+    ~TRDLoadOwnData();
+    TRDLoadOwnData(const TRDLoadOwnData&) = delete;
+    TRDLoadOwnData& operator=(const TRDLoadOwnData&) = delete;
+};
+
 // The file's bytes: a load's budget and its memory rule grow with the largest
 // source it reads (the buffered read stream tells).
 void RDLoadInput(int64_t Bytes) noexcept;

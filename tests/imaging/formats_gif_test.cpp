@@ -888,10 +888,9 @@ TEST(GIFFormat, ComposingIsPaidForByTheFramesData) {
          "GIF frames larger than their data"},
         {"the first fifty of them", 100, 49, 0, "GIF frames larger than their data"},
         {"the first six of them (costs too little to be refused)", 100, 5, 0, nullptr},
-        // The frames composed and the screen against the pixel limit.
-        {"a hundred 64 x 64 frames under a limit of 400,000 pixels", 64, 99, 400000,
-         "GIF frames larger than the pixel limit"},
-        {"the first ninety-one of them (376,832 pixels with the screen)", 64, 90, 400000, nullptr},
+        // Composed one after another, the frames hold the screen and the
+        // frame in hand against the pixel limit, not all of them summed.
+        {"a hundred 64 x 64 frames under a limit of 10,000 pixels", 64, 99, 10000, nullptr},
     };
     const int64_t limit = RDGetMaxImagePixels();
     for (const Case& c : cases) {
@@ -1264,13 +1263,11 @@ TEST(GIFFormat, ManyTinyFramesAreReadThroughOneReadAhead) {
 // them (825 KB) were bounded in pixels but not in work (10 s), and frames
 // disposed to what was before them were refused only after 5 s, their
 // disposals not counted. Each part of a composition is counted at what it
-// costs, so that these load or are refused by what they cost, on a fast
-// machine as on a busy one: those refused would cost well over 2 s if let run
-// (a pixel limit raised twentyfold lets them), and end with the meter's
-// reason within twice what the load may spend; those loaded cost well under
-// 1 s. Transparent frames are refused the same way: they once made a refused
-// alpha channel a null dereference. Four times the frames cost at most four
-// times the work.
+// costs, and the clock allows composing as far as the frames' data pays for
+// it (giflib's decoder takes ten times as long on them): thousands of frames
+// of data that codes them load in a few seconds, transparent ones too (they
+// once made a refused alpha channel a null dereference). Four times the
+// frames cost at most four times the work.
 TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
     namespace bombs = test::bombs;
     namespace gifs = test::gifs;
@@ -1290,11 +1287,11 @@ TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
     };
     // What a frame costs on a quiet machine: 0.45 ms opaque, 1.5 ms mixed, 1.8 ms mixed and kept.
     const Case cases[] = {
-        {"9000 frames, all composed (4 s)", [&] { return FramesOf(1000, 1000, 9000, data); }, 8999, false, false},
+        {"9000 frames, all composed (4 s)", [&] { return FramesOf(1000, 1000, 9000, data); }, 8999, true, false},
         {"2500 frames that mix transparent and opaque pixels (3.7 s)",
-         [&] { return gifs::PatternFrames(1000, 2500, mixing, 1, 1); }, 2499, false, false},
+         [&] { return gifs::PatternFrames(1000, 2500, mixing, 1, 1); }, 2499, true, false},
         {"2500 of them disposed to what was before them (4.5 s)",
-         [&] { return gifs::PatternFrames(1000, 2500, mixing, 3, 1); }, 2499, false, false},
+         [&] { return gifs::PatternFrames(1000, 2500, mixing, 3, 1); }, 2499, true, false},
         {"490 frames, all composed (0.2 s)", [&] { return FramesOf(1000, 1000, 490, data); }, 489, true, false},
         {"the last of 120 frames that mix, each disposed to what was before it (0.2 s)",
          [&] { return gifs::PatternFrames(1000, 120, mixing, 3, 1); }, 119, true, true},
