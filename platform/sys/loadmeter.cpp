@@ -403,8 +403,10 @@ namespace {
 // thresholds are glibc's first ones, so that what is freed after a load goes
 // back as in a fresh process, and the meter's close hands back what the load
 // freed.
-constexpr int kLoadMapBytes = 32 << 20; // the largest glibc takes
-constexpr int kLoadTrimBytes = 1 << 30;
+// Held to a few megabytes: freed blocks the load cannot reuse still count in
+// its resident growth, and a picture's own plane is mapped apart.
+constexpr int kLoadMapBytes = 4 << 20;
+constexpr int kLoadTrimBytes = 16 << 20;
 constexpr int kOutsideMapBytes = 128 << 10, kOutsideTrimBytes = 128 << 10;
 std::mutex ScratchLock;
 int ScratchLoads = 0; // threads whose load keeps its scratch memory
