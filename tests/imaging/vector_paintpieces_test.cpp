@@ -194,8 +194,10 @@ TEST_F(PaintPiecesTest, AnAllFileOfWidePensEndsWithinItsBound) {
         const std::string why = io.GetObjectsFailReason().empty() ? io.GetLoadFailReason() : io.GetObjectsFailReason();
         EXPECT_TRUE(test::MeterRefused(why)) << why;
     }
+    // The clock's allowance is at least 1.9 s for a busy machine, read every
+    // couple of milliseconds: a refusal ends just past it.
     if (test::kOptimised) {
-        EXPECT_LT(load, 2.0);
+        EXPECT_LT(load, 2.5);
     }
 }
 

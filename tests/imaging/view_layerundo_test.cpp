@@ -34,7 +34,12 @@ protected:
         TMemoryStream s;
         s.WriteBuffer(built.File.data(), int64_t(built.File.size()));
         s.SetPosition(0);
+        // The undo is measured here, not the file's load (the load table holds
+        // that): a machine busy with the rest of the suite must not refuse it.
+        const int64_t base = RDGetLoadBaseBudget();
+        RDSetLoadBaseBudget(4 * base);
         EXPECT_TRUE(v->LayersLoadFromStream(&s)) << v->GetLayersLoadFailReason();
+        RDSetLoadBaseBudget(base);
         EXPECT_GE(size_t(v->LayersCount()), N);
         return v;
     }
