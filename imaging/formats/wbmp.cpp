@@ -13,6 +13,7 @@
 #include "platform/sys/stream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -117,8 +118,14 @@ void RDWriteWBMPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals&, TRDPr
     SafeStreamWrite(Stream, aborting, header.data(), int64_t(header.size()));
     const int64_t rowBytes = (int64_t(w) + 7) / 8;
     const double step = 100.0 / h;
+    // The bits past the last pixel of a row are written as zeros: the
+    // picture's memory there holds whatever it held before.
+    const uint8_t lastMask = uint8_t(0xFF00 >> (w % 8 ? w % 8 : 8));
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
     for (int r = 0; r < h && !aborting; ++r) {
-        SafeStreamWrite(Stream, aborting, image->GetScanline(r), rowBytes);
+        std::memcpy(row.data(), image->GetScanline(r), size_t(rowBytes));
+        row.back() &= lastMask;
+        SafeStreamWrite(Stream, aborting, row.data(), rowBytes);
         Report(Progress, r, step);
     }
 }

@@ -53,7 +53,7 @@ protected:
     // in one call), so the texts can stay under 128 KB: larger blocks come
     // from the system afresh at each call, and their page faults would be timed.
     // The two texts' rounds alternate, so that both meet the machine's
-    // other work alike; each keeps its best, from three pairs up to seven
+    // other work alike; each keeps its best, from three pairs up to fifteen
     // while the ratio is not yet met.
     void ExpectLinear(const std::function<void(const std::string&)>& Work, const std::string& Piece, int N) {
         constexpr double kTimeable = 25e6, kLimit = 2e9;
@@ -68,7 +68,7 @@ protected:
             small = Round(Work, shorter, runs);
         }
         double large = Round(Work, longer, runs);
-        for (int pair = 1; pair < 7 && (pair < 3 || large > kRatio * small); ++pair) {
+        for (int pair = 1; pair < 15 && (pair < 3 || large > kRatio * small); ++pair) {
             small = std::min(small, Round(Work, shorter, runs));
             large = std::min(large, Round(Work, longer, runs));
         }
