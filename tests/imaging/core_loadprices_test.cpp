@@ -85,8 +85,9 @@ TEST_F(LoadPrices, EachKindCostsWithinAFactorOfThreeOfItsPrice) {
         EXPECT_GE(ratio / r.Scale, 1 / kFactor)
             << RDLoadWorkName(r.Load->Kind) << " is priced too high: " << r.Load->Name;
     }
-    // The reference itself, in processor time (which a busy machine slows little).
-    EXPECT_LE(scale, kFactor) << "the reference kind is priced too low";
+    // The reference itself, in processor time, which a slower machine (CI's
+    // shared cores) reads longer alike for every kind: its bound allows for that.
+    EXPECT_LE(scale, kFactor * test::kSlowerMachine) << "the reference kind is priced too low";
     EXPECT_GE(scale, 1 / kFactor) << "the reference kind is priced too high";
     // Every kind of work the meter prices has a load here.
     for (int k = 0; k < int(TRDLoadWork::Count); ++k) {

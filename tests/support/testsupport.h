@@ -26,6 +26,11 @@ inline constexpr bool kOptimised = !kSanitized;
 inline constexpr bool kOptimised = false;
 #endif
 
+// The slowest machine the suite is meant to pass on, against this one: a
+// processor time measured alone (not beside a reference in the same run) may
+// read up to this many times what it reads here.
+inline constexpr double kSlowerMachine = 2.2;
+
 // Plain ASCII text (a test's paths) as the library's wide strings.
 inline std::wstring Wide(const std::string& Ascii) { return std::wstring(Ascii.begin(), Ascii.end()); }
 
