@@ -35,10 +35,8 @@ std::string Difference(TRDBitmap* A, TRDBitmap* B) {
     for (int y = 0; y < A->GetHeight(); ++y)
         for (int x = 0; x < A->GetWidth(); ++x) {
             const TRGB a = A->GetPixel24(x, y), b = B->GetPixel24(x, y);
-            if (a.R != b.R || a.G != b.G || a.B != b.B)
-                return "pixel " + std::to_string(x) + "," + std::to_string(y);
-            if (A->HasAlphaChannel() &&
-                A->GetAlphaChannel()->GetPixel8(x, y) != B->GetAlphaChannel()->GetPixel8(x, y))
+            if (a.R != b.R || a.G != b.G || a.B != b.B) return "pixel " + std::to_string(x) + "," + std::to_string(y);
+            if (A->HasAlphaChannel() && A->GetAlphaChannel()->GetPixel8(x, y) != B->GetAlphaChannel()->GetPixel8(x, y))
                 return "alpha " + std::to_string(x) + "," + std::to_string(y);
         }
     return {};
