@@ -1,7 +1,13 @@
 #include "imaging/core/inkgrid.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TESS_INK_WIDE 1
+#endif
 
 namespace tess {
 
@@ -29,6 +35,76 @@ constexpr std::array<TPlace, 256> Places = [] {
     return out;
 }();
 
+// Cyan, the outer ink, goes linearly between two cells of the other three;
+// in the cell of magenta, yellow and black that holds the point, the
+// tetrahedron of its corners from the low one, along the inks in order of
+// their fractions, largest first: each corner weighs the gap between them.
+constexpr uint32_t Inner = MagentaStep + YellowStep + BlackStep;
+struct TCorners {
+    const uint16_t* N0; // the low corner of the low cyan cell
+    uint32_t S1, S2;    // the steps to the second and third corners
+    uint32_t W[4];      // the corners' weights, adding up to One
+    uint32_t Outer;     // how far into its cell cyan lies
+};
+
+inline TCorners Locate(const uint16_t* Table, const uint8_t* S, uint8_t Flip) {
+    const TPlace c = Places[S[0] ^ Flip], m = Places[S[1] ^ Flip], y = Places[S[2] ^ Flip], k = Places[S[3] ^ Flip];
+    // Sorted without a branch, which noise would mispredict: each fraction
+    // keyed by its ink in the low bits, so no two keys are equal.
+    const uint32_t km = m.Fraction << 2, ky = y.Fraction << 2 | 1, kk = k.Fraction << 2 | 2;
+    const uint32_t k1 = std::max(std::max(km, ky), kk), k3 = std::min(std::min(km, ky), kk),
+                   k2 = km ^ ky ^ kk ^ k1 ^ k3;
+    static constexpr uint32_t Steps[4] = {MagentaStep, YellowStep, BlackStep, 0};
+    const uint32_t f1 = k1 >> 2, f2 = k2 >> 2, f3 = k3 >> 2;
+    return {Table + c.Cell * CyanStep + m.Cell * MagentaStep + y.Cell * YellowStep + k.Cell * BlackStep,
+            Steps[k1 & 3],
+            Steps[k2 & 3],
+            {One - f1, f1 - f2, f2 - f3, f3},
+            c.Fraction};
+}
+
+#ifdef TESS_INK_WIDE
+bool HaveWide() {
+    static const bool have = [] {
+        __builtin_cpu_init(); // a reader may run before the detection's own constructor
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return have;
+}
+
+// A corner's node in both cyan cells, eight lanes: red, green, blue, unused, twice.
+__attribute__((target("avx2"))) inline __m256i BothCells(const uint16_t* N) {
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(N));
+    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(N + CyanStep));
+    return _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(low, high));
+}
+
+__attribute__((target("avx2"))) inline __m256i Weighed(__m256i Node, uint32_t W) {
+    return _mm256_mullo_epi32(Node, _mm256_set1_epi32(int(W)));
+}
+
+// The same sums as the loop below, both cyan cells at once.
+__attribute__((target("avx2"))) void ConvertWide(const uint16_t* Table, const uint8_t* Source, int Stride, uint8_t Flip,
+                                                 uint8_t* Dest, int Red, int Count) {
+    const __m256i half = _mm256_set1_epi32(One / 2);
+    for (int p = 0; p < Count; ++p, Source += Stride, Dest += 3) {
+        const TCorners t = Locate(Table, Source, Flip);
+        __m256i sum = _mm256_add_epi32(Weighed(BothCells(t.N0), t.W[0]), Weighed(BothCells(t.N0 + t.S1), t.W[1]));
+        sum = _mm256_add_epi32(sum, Weighed(BothCells(t.N0 + t.S1 + t.S2), t.W[2]));
+        sum = _mm256_add_epi32(sum, Weighed(BothCells(t.N0 + Inner), t.W[3]));
+        sum = _mm256_srli_epi32(_mm256_add_epi32(sum, half), 15);
+        const int low = int(One - t.Outer), high = int(t.Outer);
+        sum = _mm256_mullo_epi32(sum, _mm256_setr_epi32(low, low, low, 0, high, high, high, 0));
+        __m128i out = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        out = _mm_srli_epi32(_mm_add_epi32(out, _mm_set1_epi32(One / 2)), 15);
+        out = _mm_srli_epi32(_mm_add_epi32(out, _mm_set1_epi32(128)), 8);
+        Dest[Red] = uint8_t(_mm_cvtsi128_si32(out));
+        Dest[1] = uint8_t(_mm_extract_epi32(out, 1));
+        Dest[2 - Red] = uint8_t(_mm_extract_epi32(out, 2));
+    }
+}
+#endif
+
 // 16-bit sample to 8-bit levels times 256, rounded.
 uint16_t Fixed(uint16_t V) { return uint16_t((uint32_t(V) * 65280u + 32767u) / 65535u); }
 
@@ -54,43 +130,27 @@ bool TRDInkGrid::Build(const TSample& Sample) {
 
 void TRDInkGrid::Convert(const uint8_t* Source, int Stride, bool Inverted, uint8_t* Dest, bool BlueFirst,
                          int Count) const {
-    const uint16_t* table = FTable.data();
+    if (Count <= 0 || FTable.empty()) return;
     const uint8_t flip = Inverted ? 0xFF : 0;
-    const int red = BlueFirst ? 2 : 0, blue = 2 - red;
+    const int red = BlueFirst ? 2 : 0;
+#ifdef TESS_INK_WIDE
+    if (!Portable && HaveWide()) return ConvertWide(FTable.data(), Source, Stride, flip, Dest, red, Count);
+#endif
     for (int p = 0; p < Count; ++p, Source += Stride, Dest += 3) {
-        // Cyan, the outer ink, goes linearly between two cells of the others.
-        const TPlace o = Places[Source[0] ^ flip], a = Places[Source[1] ^ flip], b = Places[Source[2] ^ flip],
-                     d = Places[Source[3] ^ flip];
-        // The tetrahedron of the cell of the three inner inks that holds the
-        // point: walk from the low corner along the inks in order of their
-        // fractions, largest first; each corner weighs the gap between them.
-        uint32_t f1, f2, f3, s1, s2;
-        constexpr uint32_t SA = MagentaStep, SB = YellowStep, SD = BlackStep, SO = CyanStep;
-        if (a.Fraction >= b.Fraction) {
-            if (b.Fraction >= d.Fraction) f1 = a.Fraction, f2 = b.Fraction, f3 = d.Fraction, s1 = SA, s2 = SB;
-            else if (a.Fraction >= d.Fraction) f1 = a.Fraction, f2 = d.Fraction, f3 = b.Fraction, s1 = SA, s2 = SD;
-            else f1 = d.Fraction, f2 = a.Fraction, f3 = b.Fraction, s1 = SD, s2 = SA;
-        } else {
-            if (a.Fraction >= d.Fraction) f1 = b.Fraction, f2 = a.Fraction, f3 = d.Fraction, s1 = SB, s2 = SA;
-            else if (b.Fraction >= d.Fraction) f1 = b.Fraction, f2 = d.Fraction, f3 = a.Fraction, s1 = SB, s2 = SD;
-            else f1 = d.Fraction, f2 = b.Fraction, f3 = a.Fraction, s1 = SD, s2 = SB;
-        }
-        const uint32_t w0 = One - f1, w1 = f1 - f2, w2 = f2 - f3, w3 = f3;
-        const uint16_t* n0 = table + o.Cell * SO + a.Cell * SA + b.Cell * SB + d.Cell * SD;
-        const uint16_t* n1 = n0 + s1;
-        const uint16_t* n2 = n1 + s2;
-        const uint16_t* n3 = n0 + SA + SB + SD;
+        const TCorners t = Locate(FTable.data(), Source, flip);
         uint32_t out[3];
         for (int ch = 0; ch < 3; ++ch) {
             // Each sum stays below 2^31: levels times 256 under weights adding up to One.
-            const uint32_t low = (w0 * n0[ch] + w1 * n1[ch] + w2 * n2[ch] + w3 * n3[ch] + One / 2) >> 15;
-            const uint32_t high =
-                (w0 * n0[ch + SO] + w1 * n1[ch + SO] + w2 * n2[ch + SO] + w3 * n3[ch + SO] + One / 2) >> 15;
-            out[ch] = (low * (One - o.Fraction) + high * o.Fraction + One / 2) >> 15;
+            const auto at = [&](const uint16_t* N) {
+                return (t.W[0] * N[ch] + t.W[1] * N[ch + t.S1] + t.W[2] * N[ch + t.S1 + t.S2] + t.W[3] * N[ch + Inner] +
+                        One / 2) >>
+                       15;
+            };
+            out[ch] = (at(t.N0) * (One - t.Outer) + at(t.N0 + CyanStep) * t.Outer + One / 2) >> 15;
         }
         Dest[red] = uint8_t((out[0] + 128) >> 8);
         Dest[1] = uint8_t((out[1] + 128) >> 8);
-        Dest[blue] = uint8_t((out[2] + 128) >> 8);
+        Dest[2 - red] = uint8_t((out[2] + 128) >> 8);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A CMYK to RGB lookup grid: a colour transform sampled once at 17 levels of
-// each ink, then read for every pixel by interpolation, tetrahedral over
-// cyan, magenta and yellow and linear over black. A row costs a few table
+// each ink, then read for every pixel by interpolation, linear over cyan and
+// tetrahedral over magenta, yellow and black. A row costs a few table
 // reads a pixel instead of the transform's whole pipeline; the result stays
 // within a level or two of the transform's own. The grid owns its table
 // (about 650 KB); nothing here raises but an allocation.
@@ -28,6 +28,10 @@ public:
     // Count pixels of four ink bytes, Stride bytes apart (Inverted: each byte
     // 255 - ink), to 3-byte pixels, red first or, with BlueFirst, blue first.
     void Convert(const uint8_t* Source, int Stride, bool Inverted, uint8_t* Dest, bool BlueFirst, int Count) const;
+
+    // The plain loop even where the processor has wider instructions (the
+    // tests hold both to the same bytes).
+    bool Portable = false;
 
 private:
     // Four words a node (red, green, blue, unused) as 8-bit levels times 256,

@@ -22,7 +22,8 @@ std::vector<uint8_t> InkPattern() {
     for (int c = 0; c < 256; c += 17)
         for (int m = 0; m < 256; m += 51)
             for (int y = 0; y < 256; y += 15)
-                for (int k = 0; k < 256; k += 16) out.insert(out.end(), {uint8_t(c), uint8_t(m), uint8_t(y), uint8_t(k)});
+                for (int k = 0; k < 256; k += 16)
+                    out.insert(out.end(), {uint8_t(c), uint8_t(m), uint8_t(y), uint8_t(k)});
     const std::vector<uint8_t> noise = test::PatternBytes(4 * 20000, 5);
     out.insert(out.end(), noise.begin(), noise.end());
     return out;
@@ -84,7 +85,8 @@ TEST(InkGrid, RowsMatchTheProfilesOwnTransform) {
     }
 }
 
-// A grid whose sampling fails stays empty; the ink corners come back exactly.
+// A grid whose sampling fails stays empty; the ink corners come back exactly,
+// and the plain loop gives the same bytes as the wide one.
 TEST(InkGrid, BuildsFromItsSampleOrNotAtAll) {
     TRDInkGrid grid;
     EXPECT_FALSE(grid.Build([](const uint16_t*, uint16_t*, int) { return false; }));
@@ -98,10 +100,22 @@ TEST(InkGrid, BuildsFromItsSampleOrNotAtAll) {
     }));
     ASSERT_TRUE(grid.IsReady());
     const uint8_t inks[] = {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 255, 128, 64, 200, 0};
-    uint8_t rgb[15];
-    grid.Convert(inks, 4, false, rgb, false, 5);
-    const uint8_t expected[] = {255, 255, 255, 0, 255, 255, 255, 0, 0, 0, 0, 0, 127, 191, 55};
-    for (int i = 0; i < 15; ++i) EXPECT_NEAR(rgb[i], expected[i], 1) << i;
+    for (const bool portable : {false, true}) {
+        SCOPED_TRACE(portable);
+        grid.Portable = portable;
+        uint8_t rgb[15];
+        grid.Convert(inks, 4, false, rgb, false, 5);
+        const uint8_t expected[] = {255, 255, 255, 0, 255, 255, 255, 0, 0, 0, 0, 0, 127, 191, 55};
+        for (int i = 0; i < 15; ++i) EXPECT_NEAR(rgb[i], expected[i], 1) << i;
+    }
+    const std::vector<uint8_t> noise = InkPattern();
+    const int n = int(noise.size() / 4);
+    std::vector<uint8_t> wide(size_t(n) * 3), plain(wide.size());
+    grid.Portable = false;
+    grid.Convert(noise.data(), 4, true, wide.data(), true, n);
+    grid.Portable = true;
+    grid.Convert(noise.data(), 4, true, plain.data(), true, n);
+    EXPECT_EQ(wide, plain);
 }
 
 } // namespace
