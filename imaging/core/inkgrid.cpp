@@ -64,14 +64,6 @@ inline TCorners Locate(const uint16_t* Table, const uint8_t* S, uint8_t Flip) {
 }
 
 #ifdef TESS_INK_WIDE
-bool HaveWide() {
-    static const bool have = [] {
-        __builtin_cpu_init(); // a reader may run before the detection's own constructor
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return have;
-}
-
 // A corner's node in both cyan cells, eight lanes: red, green, blue, unused, twice.
 __attribute__((target("avx2"))) inline __m256i BothCells(const uint16_t* N) {
     const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(N));
@@ -134,7 +126,8 @@ void TRDInkGrid::Convert(const uint8_t* Source, int Stride, bool Inverted, uint8
     const uint8_t flip = Inverted ? 0xFF : 0;
     const int red = BlueFirst ? 2 : 0;
 #ifdef TESS_INK_WIDE
-    if (!Portable && HaveWide()) return ConvertWide(FTable.data(), Source, Stride, flip, Dest, red, Count);
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (!Portable && wide) return ConvertWide(FTable.data(), Source, Stride, flip, Dest, red, Count);
 #endif
     for (int p = 0; p < Count; ++p, Source += Stride, Dest += 3) {
         const TCorners t = Locate(FTable.data(), Source, flip);
