@@ -47,7 +47,7 @@ constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP13 = 0xED, APP14 = 0
 // step and a profile's lookup grid (12-15 for a photograph's inks, 20-25 for
 // noise, whose every pixel reads grid nodes far from the last).
 constexpr int64_t ExpectScanBlockNs = 55, ExpectCodedByteNs = 100, ExpectArithmeticByteNs = 600,
-                  ExpectCoefficientByteNs = 25, ExpectCMYKPixelNs = 100;
+                  ExpectCoefficientByteNs = 25, ExpectCMYKPixelNs = 80;
 
 // Blocks per coded byte at the most: Huffman codes spend a bit on every block
 // at least; the arithmetic coder can spend about 2^-15 bits on a likely event.
