@@ -31,6 +31,11 @@ inline constexpr int64_t RDJ2KCostPerDataByte = 512 * 4;
 inline constexpr int64_t RDJ2KNsPerSample = 30;
 inline constexpr int64_t RDJ2KNsPerBitplane = 15;
 inline constexpr int64_t RDJ2KNsPerByte = 400;
+// What a sample costs where its code-blocks are empty: the transforms, and
+// its planes cleared, first touched and copied to the picture. Measured at
+// 26 on a blank picture of 24 megapixels (its system time included) and held
+// three to four times over.
+inline constexpr int64_t RDJ2KNsPerBlankSample = 90;
 
 // Isot counts tiles in 16 bits: a size marker declaring more cannot be coded.
 inline constexpr int64_t RDJ2KMaxTiles = 65535;
@@ -46,8 +51,8 @@ struct TJ2KCodestreamCost {
     // the tile-parts declare), and the part covered.
     int64_t DecodeCost = 0, DecodeCovered = 0;
     // The processor time decoding may take, by the samples' bit-planes and the
-    // coded bytes.
-    int64_t DecodeNs = 0;
+    // coded bytes; and what it takes where every code-block is empty.
+    int64_t DecodeNs = 0, BlankNs = 0;
     // Where the data handed to the decoder ends, in Stream's positions: the
     // codestream's end, or the start-of-data marker of a last tile-part cut
     // right after it.

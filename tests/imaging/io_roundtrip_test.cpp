@@ -141,10 +141,6 @@ struct TTripCase {
     int MostSample;  // and one at most
     // Sets the parameters of the save; may be null.
     void (*Prepare)(TIOParamsVals& Params);
-    // The side of the blank picture where it differs (0: as the photographic):
-    // the JPEG 2000 reader's data rule still refuses a blank 24-megapixel
-    // picture of a few hundred bytes, whose decoding needs more than the floor.
-    int BlankSide = 0;
 };
 
 void PrintTo(const TTripCase& C, std::ostream* Out) { *Out << C.Ext; }
@@ -164,8 +160,8 @@ const TTripCase kFormats[] = {
          P.ICO_BitCountList[0] = 24;
      }},
     {"jpg", 0, 16, 255, nullptr},
-    {"jp2", 0, 8, 255, nullptr, 4000},
-    {"j2k", 0, 8, 255, nullptr, 4000},
+    {"jp2", 0, 8, 255, nullptr},
+    {"j2k", 0, 8, 255, nullptr},
     {"hdp", 0, 8, 255, nullptr},
     {"gif", 0, 24, 255, nullptr},
     {"wbmp", 255, 0, 0, nullptr}, // against the picture made bilevel first
@@ -212,7 +208,7 @@ TEST_P(EachWriter, ReadsBackABlankAndAPhotographicPicture) {
     if (ext == "hdp" && !RDWICAvailable) GTEST_SKIP() << "the HD Photo codec is missing";
     for (const bool photographic : {false, true}) {
         SCOPED_TRACE(photographic ? "photographic" : "blank");
-        TRDBitmap* saved = &Source(!photographic && c.BlankSide ? c.BlankSide : c.Side, photographic);
+        TRDBitmap* saved = &Source(c.Side, photographic);
         TRDBitmap bilevel;
         if (ext == "wbmp") {
             bilevel.Assign(saved);
