@@ -39,6 +39,12 @@ constexpr TRDLoadWork LensPaintKind = TRDLoadWork::DrawPixel;
 constexpr int64_t LensPaintUnitsPerPixel = 30;
 // The read-ahead of the records, and the most of a raw image's.
 constexpr int32_t ReadAhead = 1 << 16;
+// What a layer's picture read by a reader of its file type costs beyond the
+// pixel price of the load: its reader's own load and fresh picture, handed to
+// the layer and held. Measured at 17 to 65 ns a pixel for JPEG layers of a
+// fork of a busy process (37 at best), and held about three times over with
+// the pixel price, so that a machine 2.2 times slower still reads them.
+constexpr int64_t FileLayerNsPerPixel = 60;
 
 template <typename T>
 void Put(TStream* S, T V) {
@@ -467,6 +473,8 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
             FIO->SetNativePixelFormat(native);
             if (FIO->Aborting || ld.Image->GetWidth() < 1 || ld.Image->GetHeight() < 1)
                 return fail("layer image not readable");
+            // Paid by its pixels, each held within the pixel limit with the others.
+            RDLoadExpect(PixelsOf(ld.Image.get()) * FileLayerNsPerPixel);
         }
         const int64_t cost = RDImageCost(ld.Image->GetWidth(), ld.Image->GetHeight(), 32);
         if (!ld.Same) {
