@@ -41,9 +41,10 @@ constexpr int64_t LensPaintUnitsPerPixel = 30;
 constexpr int32_t ReadAhead = 1 << 16;
 // What a layer's picture read by a reader of its file type costs beyond the
 // pixel price of the load: its reader's own load and fresh picture, handed to
-// the layer and held. Measured at 17 to 65 ns a pixel for JPEG layers of a
-// fork of a busy process (37 at best), and held about three times over with
-// the pixel price, so that a machine 2.2 times slower still reads them.
+// the layer and held. Measured for GIF and JPEG layers on a busy machine at 8
+// to 27 ns a pixel, and 23 to 66 in a process forked from a large one (the
+// pages it shares are copied as it writes them); held about three times over
+// with the pixel price, so that a machine 2.2 times slower still reads them.
 constexpr int64_t FileLayerNsPerPixel = 60;
 
 template <typename T>
