@@ -474,7 +474,9 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
             FIO->SetNativePixelFormat(native);
             if (FIO->Aborting || ld.Image->GetWidth() < 1 || ld.Image->GetHeight() < 1)
                 return fail("layer image not readable");
-            // Paid by its pixels, each held within the pixel limit with the others.
+            // Told once its reader has found its size, for the layers after it
+            // and the load's end: its pixels, held within the pixel limit with
+            // the others', bound it.
             RDLoadExpect(PixelsOf(ld.Image.get()) * FileLayerNsPerPixel);
         }
         const int64_t cost = RDImageCost(ld.Image->GetWidth(), ld.Image->GetHeight(), 32);
