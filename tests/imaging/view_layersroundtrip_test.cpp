@@ -265,7 +265,9 @@ TEST_F(LayersRoundTrip, EachCompressionReadsBackLargeAndManyLayers) {
                 }
             EXPECT_EQ(differ, 0);
             // A lossy or paletted type strays from the picture, not to another picture.
-            if (whole) EXPECT_LE(off / double(samples), 24.0);
+            if (whole) {
+                EXPECT_LE(off / double(samples), 24.0);
+            }
         }
     }
 }
