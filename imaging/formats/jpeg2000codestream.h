@@ -32,10 +32,12 @@ inline constexpr int64_t RDJ2KNsPerSample = 30;
 inline constexpr int64_t RDJ2KNsPerBitplane = 15;
 inline constexpr int64_t RDJ2KNsPerByte = 400;
 // What a sample costs where its code-blocks are empty: the transforms, and
-// its planes cleared, first touched and copied to the picture. Measured at
-// 26 on a blank picture of 24 megapixels (its system time included) and held
-// three to four times over.
-inline constexpr int64_t RDJ2KNsPerBlankSample = 90;
+// its planes cleared, first touched and copied to the picture. Measured on a
+// blank picture of 24 megapixels, its system time included, at 26 to 30 in a
+// fresh process and 45 to 60 in one forked from a large one on a busy machine
+// (the pages it shares are copied as it writes them), and held about three
+// times over the latter.
+inline constexpr int64_t RDJ2KNsPerBlankSample = 150;
 
 // Isot counts tiles in 16 bits: a size marker declaring more cannot be coded.
 inline constexpr int64_t RDJ2KMaxTiles = 65535;
