@@ -32,6 +32,7 @@ namespace tess {
 namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
+constexpr const char* kOpjDecompress = "/usr/bin/opj_decompress";
 
 // A gradient under noise, or white: the two kinds of picture a writer meets.
 std::unique_ptr<TRDBitmap> Picture(int Width, int Height, bool Photographic, uint32_t Seed = 12345) {
@@ -141,10 +142,6 @@ struct TTripCase {
     int MostSample;  // and one at most
     // Sets the parameters of the save; may be null.
     void (*Prepare)(TIOParamsVals& Params);
-    // The side of the blank picture where it differs (0: as the photographic):
-    // the JPEG 2000 reader's data rule still refuses a blank 24-megapixel
-    // picture of a few hundred bytes, whose decoding needs more than the floor.
-    int BlankSide = 0;
 };
 
 void PrintTo(const TTripCase& C, std::ostream* Out) { *Out << C.Ext; }
@@ -164,8 +161,8 @@ const TTripCase kFormats[] = {
          P.ICO_BitCountList[0] = 24;
      }},
     {"jpg", 0, 16, 255, nullptr},
-    {"jp2", 0, 8, 255, nullptr, 4000},
-    {"j2k", 0, 8, 255, nullptr, 4000},
+    {"jp2", 0, 8, 255, nullptr},
+    {"j2k", 0, 8, 255, nullptr},
     {"hdp", 0, 8, 255, nullptr},
     {"gif", 0, 24, 255, nullptr},
     {"wbmp", 255, 0, 0, nullptr}, // against the picture made bilevel first
@@ -212,7 +209,7 @@ TEST_P(EachWriter, ReadsBackABlankAndAPhotographicPicture) {
     if (ext == "hdp" && !RDWICAvailable) GTEST_SKIP() << "the HD Photo codec is missing";
     for (const bool photographic : {false, true}) {
         SCOPED_TRACE(photographic ? "photographic" : "blank");
-        TRDBitmap* saved = &Source(!photographic && c.BlankSide ? c.BlankSide : c.Side, photographic);
+        TRDBitmap* saved = &Source(c.Side, photographic);
         TRDBitmap bilevel;
         if (ext == "wbmp") {
             bilevel.Assign(saved);
@@ -223,8 +220,24 @@ TEST_P(EachWriter, ReadsBackABlankAndAPhotographicPicture) {
         const double start = test::ProcessSeconds();
         ASSERT_TRUE(Save(*saved, path, c.Prepare));
         const double saving = test::ProcessSeconds() - start;
-        const TReadBack r = ReadBack(path, 0, *saved);
+        TReadBack r = ReadBack(path, 0, *saved);
         ExpectReadBack(r, *saved, c.MostMean, c.MostSample);
+        // A blank JPEG 2000 picture is a few hundred bytes, decoded by its
+        // pixels: held to the reference decoder's time on it, in the same run.
+        const bool j2k = ext == "jp2" || ext == "j2k";
+        if (j2k && !photographic && test::kOptimised && test::HaveProgram(kOpjDecompress)) {
+            const double opj = test::ToolSeconds(std::string(kOpjDecompress) + " -i " + test::ShellQuote(path) +
+                                                     " -o " + test::ShellQuote(*FDir / "decoded.ppm"),
+                                                 3);
+            // The best of three reads: a busy machine slows one now and then.
+            for (int run = 1; run < 3 && r.Seconds > 1.5 * opj + 1; ++run) {
+                const TReadBack again = ReadBackInChild(path, 0, *saved, 2.2);
+                if (again.Loaded) r.Seconds = std::min(r.Seconds, again.Seconds);
+            }
+            std::printf("[ trip     ] %s blank: opj_decompress %.3f s\n", c.Ext, opj);
+            EXPECT_LE(r.Seconds, 1.5 * opj + 1) << Figures(r);
+            std::remove((*FDir / "decoded.ppm").c_str());
+        }
         std::printf("[ trip     ] %s %s (%lld KB): saved in %.3f s, %s\n", c.Ext,
                     photographic ? "photographic" : "blank",
                     static_cast<long long>(std::ifstream(path, std::ios::ate | std::ios::binary).tellg() >> 10), saving,
