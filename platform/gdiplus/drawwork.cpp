@@ -238,7 +238,22 @@ bool LongPath(cairo_t* Cr) {
     return longer;
 }
 
+// A drawing's calls are the work its own records ask for: the clock allows
+// what they are priced at, told before they draw, so that a valid drawing of
+// many objects is not refused where its file's bytes and picture alone pay
+// too little. No more than this for each byte the load has read, summed with
+// whatever else the load told, so that a few bytes cannot buy seconds: a file
+// of hundreds of groups of dashed shapes costs about 400 ns a byte of it here.
+constexpr int64_t kExpectNsPerByte = 1000;
+
+void Expect(double Ns) {
+    const int64_t bytes = std::min(RDLoadConsumedBytes(), INT64_MAX / kExpectNsPerByte);
+    const int64_t most = bytes * kExpectNsPerByte - RDLoadExpectedNs();
+    if (most > 0 && Ns > 0) RDLoadExpect(int64_t(std::min(Ns, double(most))));
+}
+
 bool Pay(double Ns) {
+    Expect(Ns);
     return RDLoadWorkAllowed(TRDLoadWork::DrawCall, 1) && RDLoadNsAllowed(TRDLoadWork::DrawPixel, Ns);
 }
 
