@@ -134,8 +134,8 @@ Loaded LoadAndSum(const std::string& Path, double ClockScale = 1.0, bool InView 
         if (l.Load.Loaded) l.Pixels = Checksum(*io.GetRDBitmap(), false), l.Alpha = Checksum(*io.GetRDBitmap(), true);
         // What the machine charges beside the load: its pace, and past the
         // clock's floor what first touching the load's fresh pages costs.
-        l.Load.Charge = l.Load.Seconds > 1.5 ? test::MeasureMachineCharge(l.Load.PeakBytes)
-                                             : test::MachineCharge{0, test::Pace()};
+        l.Load.Charge =
+            l.Load.Seconds > 1.5 ? test::MeasureMachineCharge(l.Load.PeakBytes) : test::MachineCharge{0, test::Pace()};
         l.Load.Reported = true;
         return l;
     });
@@ -239,7 +239,7 @@ TEST_F(DrawingLoads, HundredsOfGroupsLoadWithinTheirBound) {
             if (!test::kOptimised) continue;
             EXPECT_LE(l.Load.PeakBytes, BytesFor(kPixels)) << Figures(l);
             EXPECT_LE(l.Load.Charge.Judged(l.Load.Seconds), SecondsFor(kPixels))
-                << Figures(l) << ", fresh pages " << l.Load.Charge.FreshSeconds << " s, the machine's pace "
+                << Figures(l) << "; fresh pages " << l.Load.Charge.FreshSeconds << " s, the machine's pace "
                 << l.Load.Charge.Pace;
         }
     }
