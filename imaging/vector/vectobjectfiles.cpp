@@ -69,9 +69,9 @@ constexpr int64_t kMergePerPixel = 64;
 constexpr int64_t kMergePerDataPixel = 64;
 
 // A pixel of the objects' cover (their reach, overlaps counted): what a
-// drawing of many thin strokes costs for it, about 85 ns here (a fill costs
+// drawing of many thin strokes is priced at for it, about 230 ns here (a fill
 // less); the file's bytes bound what is told.
-constexpr double kCoverExpectNs = 100;
+constexpr double kCoverExpectNs = 250;
 
 // Whether a Width x Height picture may be made from Bytes of data, and, when
 // its content covers Covered pixels of it (overlaps counted each time),

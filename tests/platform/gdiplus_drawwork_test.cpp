@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -81,6 +82,30 @@ TEST(GdiplusDrawWork, ACallPaysForWhatItTouchesAndItsBrush) {
     EXPECT_LT(solidUnits, hatchUnits);
     EXPECT_LT(hatchUnits, linearUnits);
     for (GpBrush* b : std::initializer_list<GpBrush*>{solid, hatch, linear}) GdipDeleteBrush(b);
+}
+
+// A drawing's calls tell the clock their price as work the file asks for,
+// but no more in all than a microsecond a byte the load has read: a file of
+// a few bytes cannot buy seconds whatever its calls are priced at.
+TEST(GdiplusDrawWork, TheClockAllowsADrawingAsFarAsItsBytesPay) {
+    Canvas c;
+    TRDLoadScope load;
+    RDLoadDeliver(INT64_MAX / 4);
+    EXPECT_EQ(RDLoadExpectedNs(), 0);
+    Line(c.G, 1, DashStyleDash, 190, 150); // nothing read: nothing told
+    EXPECT_EQ(RDLoadExpectedNs(), 0);
+    RDLoadConsumed(2000);
+    Line(c.G, 1, DashStyleDash, 190, 150);
+    const int64_t told = RDLoadExpectedNs();
+    EXPECT_GT(told, 0);
+    EXPECT_LE(told, 2000 * 1000);
+    GdipLoadExpectDrawing(1e15); // a drawing priced far past its bytes
+    EXPECT_EQ(RDLoadExpectedNs(), 2000 * 1000);
+    Line(c.G, 1, DashStyleDash, 190, 150);
+    EXPECT_EQ(RDLoadExpectedNs(), 2000 * 1000);
+    GdipLoadExpectDrawing(-1);
+    GdipLoadExpectDrawing(std::nan(""));
+    EXPECT_EQ(RDLoadExpectedNs(), 2000 * 1000);
 }
 
 // Once the load's meter has refused, every call draws nothing and says so.
