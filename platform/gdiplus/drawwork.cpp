@@ -250,9 +250,10 @@ bool LongPath(cairo_t* Cr) {
 // A drawing's calls are the work its own records ask for: the clock allows
 // what they are priced at, told before they draw, so that a valid drawing of
 // many objects is not refused where its file's bytes and picture alone pay
-// too little. No more than this for each byte the load has read, summed with
-// whatever else the load told, so that a few bytes cannot buy seconds: a file
-// of hundreds of groups of dashed shapes costs about 400 ns a byte of it here.
+// too little. No more than this for each byte the load has read past the
+// first megabyte, summed with whatever else the load told, so that a few bytes
+// cannot buy seconds: a file of hundreds of groups of dashed shapes costs
+// about 400 ns a byte of it here.
 constexpr int64_t kExpectNsPerByte = 1000;
 
 bool Pay(double Ns) {
@@ -372,7 +373,10 @@ double PixelNs(const GpBrush* Brush) {
 namespace tess {
 
 void GdipLoadExpectDrawing(double Ns) {
-    const int64_t bytes = std::min(RDLoadConsumedBytes(), INT64_MAX / gdip::kExpectNsPerByte);
+    // The budget's floor pays for the first bytes' drawing as it does for any load.
+    const int64_t floor = RDGetLoadBaseBudget() / gdip::kExpectNsPerByte;
+    const int64_t bytes =
+        std::min(std::max<int64_t>(RDLoadConsumedBytes() - floor, 0), INT64_MAX / gdip::kExpectNsPerByte);
     const int64_t most = bytes * gdip::kExpectNsPerByte - RDLoadExpectedNs();
     if (most > 0 && Ns > 0) RDLoadExpect(int64_t(std::min(Ns, double(most))));
 }

@@ -85,16 +85,19 @@ TEST(GdiplusDrawWork, ACallPaysForWhatItTouchesAndItsBrush) {
 }
 
 // A drawing's calls tell the clock their price as work the file asks for,
-// but no more in all than a microsecond a byte the load has read: a file of
-// a few bytes cannot buy seconds whatever its calls are priced at.
+// but no more in all than a microsecond a byte the load has read past what
+// the budget's floor pays for: a file of a few bytes cannot buy seconds
+// whatever its calls are priced at.
 TEST(GdiplusDrawWork, TheClockAllowsADrawingAsFarAsItsBytesPay) {
     Canvas c;
     TRDLoadScope load;
     RDLoadDeliver(INT64_MAX / 4);
-    EXPECT_EQ(RDLoadExpectedNs(), 0);
+    const int64_t floor = RDGetLoadBaseBudget() / 1000;
     Line(c.G, 1, DashStyleDash, 190, 150); // nothing read: nothing told
+    RDLoadConsumed(floor);
+    Line(c.G, 1, DashStyleDash, 190, 150); // the floor's bytes
     EXPECT_EQ(RDLoadExpectedNs(), 0);
-    RDLoadConsumed(2000);
+    RDLoadConsumed(floor + 2000);
     Line(c.G, 1, DashStyleDash, 190, 150);
     const int64_t told = RDLoadExpectedNs();
     EXPECT_GT(told, 0);
@@ -102,13 +105,11 @@ TEST(GdiplusDrawWork, TheClockAllowsADrawingAsFarAsItsBytesPay) {
     GdipLoadExpectDrawing(1e15); // a drawing priced far past its bytes
     EXPECT_EQ(RDLoadExpectedNs(), 2000 * 1000);
     Line(c.G, 1, DashStyleDash, 190, 150);
-    EXPECT_EQ(RDLoadExpectedNs(), 2000 * 1000);
     GdipLoadExpectDrawing(-1);
     GdipLoadExpectDrawing(std::nan(""));
     EXPECT_EQ(RDLoadExpectedNs(), 2000 * 1000);
 }
 
-// Once the load's meter has refused, every call draws nothing and says so.
 TEST(GdiplusDrawWork, ARefusedLoadDrawsNothingMore) {
     Canvas c;
     const std::vector<uint32_t> before = c.Px;
