@@ -164,8 +164,8 @@ bool CanvasForObjects(TRododUzVect* View, bool Antialias, int& Width, int& Heigh
         Reason = RDLoadRefusal();
         return false;
     }
-    // The drawing is told ahead, at the least its cover asks, so that the
-    // clock allows it from the start; its calls tell the rest as they draw.
+    // The drawing is told ahead by its cover, so that the clock allows it
+    // before the picture is made; its calls tell the rest as they draw.
     GdipLoadExpectDrawing(double(cover.Pixels) * kCoverExpectNs);
     Width = w, Height = h;
     return true;
