@@ -14,6 +14,7 @@
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/support/childload.h"
 #include "tests/support/drawingsamples.h"
+#include "tests/support/meterjudgement.h"
 #include "tests/support/processfigures.h"
 #include "tests/support/testsupport.h"
 
@@ -228,9 +229,15 @@ TEST_F(DrawingLoads, HundredsOfGroupsLoadWithinTheirBound) {
         delete v;
         for (const double scale : {1.0, 2.2}) {
             SCOPED_TRACE(scale);
+            // A sanitized build works slower than the prices it is held to: once, refused or loaded.
+            if (!test::kOptimised && scale != 1.0) continue;
             const Loaded l = BestOfThree(file, kPixels, false, scale);
             ASSERT_TRUE(l.Load.Reported);
             std::printf("[ groups   ] %d, clock x %.1f: %s\n", groups, scale, Figures(l).c_str());
+            if (!test::kOptimised && !l.Load.Loaded) {
+                EXPECT_TRUE(test::MeterRefused(l.Load.Reason)) << Figures(l);
+                continue;
+            }
             ASSERT_TRUE(l.Load.Loaded) << Figures(l);
             EXPECT_EQ(l.Pixels, pixels);
             EXPECT_EQ(l.Alpha, alpha);
