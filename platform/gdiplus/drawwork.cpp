@@ -250,11 +250,12 @@ bool LongPath(cairo_t* Cr) {
 // A drawing's calls are the work its own records ask for: the clock allows
 // what they are priced at, told before they draw, so that a valid drawing of
 // many objects is not refused where its file's bytes and picture alone pay
-// too little. No more than this for each byte the load has read past the
-// first megabyte, summed with whatever else the load told, so that a few bytes
-// cannot buy seconds: a file of hundreds of groups of dashed shapes costs
-// about 400 ns a byte of it here.
-constexpr int64_t kExpectNsPerByte = 1000;
+// too little. No more than this for each byte the load has read past those
+// the budget's floor pays for at this rate, summed with whatever else the load
+// told, so that a few bytes cannot buy seconds: a file of hundreds of groups
+// of dashed shapes costs about 400 ns a byte of it here, and the rate allows
+// for a machine 2.2 times slower, and busy.
+constexpr int64_t kExpectNsPerByte = 1500;
 
 bool Pay(double Ns) {
     GdipLoadExpectDrawing(Ns);

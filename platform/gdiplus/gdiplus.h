@@ -317,8 +317,8 @@ void GdipDebugFailAllocations(int Count);
 void GdipDebugDrawWhole(bool Whole);
 // Within a load, tells its meter drawing work of Ns nanoseconds that the
 // file's records ask for, before it is drawn: the clock allows it as far as
-// the bytes the load has read past its first megabyte pay (each call tells its
-// own price the same way).
+// the bytes the load has read past those its budget's floor pays for allow
+// (each call tells its own price the same way).
 void GdipLoadExpectDrawing(double Ns);
 
 // ---- Graphics --------------------------------------------------------------
