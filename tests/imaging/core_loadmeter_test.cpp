@@ -5,6 +5,7 @@
 #include "imaging/iocomponent/rododuziosteps.h"
 #include "tests/support/meterjudgement.h"
 #include "tests/support/processfigures.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -320,6 +321,7 @@ TEST(LoadMeter, TheLibrarysOwnStateIsReadWhole) {
 // the heap, not mapped and cleared afresh each time: the thresholds a load
 // sets stay, and fixed at glibc's first ones every block would fault anew.
 TEST(LoadMeter, ScratchAfterALoadIsNotFaultedInAfreshEachTime) {
+    if (test::kSanitized) GTEST_SKIP() << "the sanitizer's allocator is not glibc's heap";
     { TRDLoadScope load; }
     constexpr size_t kBytes = 3 << 20;
     constexpr int kRepaints = 30;
