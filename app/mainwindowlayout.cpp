@@ -143,6 +143,9 @@ void TForm1::BuildControls() {
     img1->AutoFit = true;
     img1->AutoShrink = true;
     img1->EnableAlphaChannel = false;
+    // The picture is held in the library's own memory: a loaded picture is
+    // then handed to the view, not copied once more into a class bitmap.
+    img1->SetLegacyBitmap(false);
     progr2 = Make<TKitProgressBar>(this, img1, "progr2");
     progr2->SetVisible(false);
     xy_Lbl = Make<TLabel>(this, sizeStrip, "xy_Lbl");

@@ -3,15 +3,18 @@
 // colours (about 2 MB), as the load program runs them. "cpu_seconds" is the
 // program's processor time, "peak_MB" its peak; the goal is under a second
 // ("goal_met" 1). Beside them, the same stream read in this process into a
-// view, per object.
+// view, per object. One large bitmap object into a plain image, whole and
+// drawn.
 
 #include "bench/benchrawfile.h"
 #include "bench/benchtools.h"
 #include "imaging/core/streams.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "platform/sys/stream.h"
 #include "platform/sys/sysutils.h"
+#include "tests/support/repeatshapes.h"
 #include "tests/support/sizebombs.h"
 
 #include <benchmark/benchmark.h>
@@ -102,5 +105,36 @@ void BM_ManyBoxesReadIntoView(benchmark::State& State) {
     RDFinalize();
 }
 BENCHMARK(BM_ManyBoxesReadIntoView)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+// One bitmap object of 3000 x 3000 loaded into a plain image in this process:
+// over the whole picture at its own size, where it becomes the picture (0),
+// and moved a pixel, where it is drawn onto a picture made for it (1).
+void BM_BitmapObjectIntoImage(benchmark::State& State) {
+    constexpr int kSide = 3000;
+    const bool moved = State.range(0) == 1;
+    State.SetLabel(moved ? "drawn" : "covering");
+    RDInitialize();
+    {
+        const std::string path = bench::Folder() + (moved ? "/moved.rdv" : "/covering.rdv");
+        {
+            TRododUzVect writer(nullptr);
+            TRDBitmap picture(kSide, kSide, rd24RGB);
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) picture.SetPixel24(x, y, TRGB{uint8_t(x), uint8_t(y), 90});
+            TRDVectObject o = test::shapes::BitmapObject(-1, kSide);
+            if (moved) o.X1 += 1, o.X2 += 1;
+            writer.SetObjBitmap(writer.AddObjectRecord(o), &picture);
+            TFileStream out(path, fmCreate);
+            writer.SaveToStreamRDV(&out);
+        }
+        TRododUzIO io(nullptr);
+        for (auto _ : State) {
+            io.LoadFromFile(UTF8Decode(path));
+            if (io.Aborting) return State.SkipWithError("not loaded");
+        }
+    }
+    RDFinalize();
+}
+BENCHMARK(BM_BitmapObjectIntoImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 } // namespace

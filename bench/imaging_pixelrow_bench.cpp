@@ -3,8 +3,10 @@
 // conversion one byte at a time in the same run: "ours_over_byte_loop" is our
 // processor time over the byte loop's (below 1 we are faster), the median of
 // paired rounds with their spread. Also CMYK rows through the built-in press
-// profile, a row a call, beside one call a pixel.
+// profile, a row a call, beside one call a pixel; and the rows of a
+// photograph's 6000 x 4000 inks turned to RGB, in rows a second.
 
+#include "bench/benchimages.h"
 #include "bench/benchtools.h"
 #include "imaging/core/defaults.h"
 #include "imaging/io/pixelrowconvert.h"
@@ -98,6 +100,34 @@ void BM_CMYKRowsThroughTheProfile(benchmark::State& State) {
     runs.Report(State, "pixel_calls");
 }
 BENCHMARK(BM_CMYKRowsThroughTheProfile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The inks a CMYK JPEG of a photograph holds (a camera-like picture turned to
+// CMYK once), turned back to RGB a row at a time, as the JPEG reader does:
+// "rows_per_second" of 6000 pixels, and nanoseconds a pixel.
+void BM_CMYKPhotographRowsToRGB(benchmark::State& State) {
+    constexpr int rows = 256; // a strip that stays near the cache, read over and over
+    if (!RDInitDefaultCMYKTransforms()) return State.SkipWithError("no CMYK profile");
+    const std::unique_ptr<TRDBitmap> photo = bench::CameraImage(kWidth, rows);
+    std::vector<uint8_t> inks(size_t(kWidth) * 4 * rows), out(size_t(kWidth) * 3);
+    for (int y = 0; y < rows; ++y)
+        RDConvertPixelRow(photo->GetScanline(y), rdrowBGR, inks.data() + size_t(y) * kWidth * 4, rdrowCMYKInv, kWidth,
+                          nullptr);
+    double best = 0;
+    for (auto _ : State) {
+        const double start = bench::ProcessSeconds();
+        for (int y = 0; y < kHeight; ++y) {
+            RDConvertPixelRow(inks.data() + size_t(y % rows) * kWidth * 4, rdrowCMYKInv, out.data(), rdrowBGR, kWidth,
+                              nullptr);
+            benchmark::DoNotOptimize(out.data());
+        }
+        const double seconds = bench::ProcessSeconds() - start;
+        State.SetIterationTime(seconds);
+        best = best == 0 ? seconds : std::min(best, seconds);
+    }
+    State.counters["rows_per_second"] = kHeight / best;
+    State.counters["ns_per_pixel"] = best * 1e9 / (double(kWidth) * kHeight);
+}
+BENCHMARK(BM_CMYKPhotographRowsToRGB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 const int kRegistered = [] {
     for (const TConversion& c : kConversions)

@@ -1,6 +1,7 @@
 #include "imaging/core/icc.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/inkgrid.h"
 #include "imaging/core/loadmeter.h"
 
 #include "platform/colour/colourmanagement.h"
@@ -108,13 +109,21 @@ int LayoutOf(TRDPixelFormat Format) {
     }
 }
 
+bool IsInk(int Layout) { return Layout == rdiccCMYKInv || Layout == rdiccCMYK6; }
+
+// Colour records a call converts at a time: the scratch stays on the stack.
+constexpr int RecordsAtOnce = 1024;
+
 } // namespace
 
 bool RDICCAvailable() { return CMSAvailable(); }
 
+TRDICC::TRDICC() = default;
+
 TRDICC::~TRDICC() { Clear(); }
 
 void TRDICC::Clear() {
+    FGrid.reset();
     if (FTransform) DeleteColorTransform(FTransform);
     FTransform = nullptr;
     if (FProfile) CloseColorProfile(FProfile);
@@ -191,6 +200,7 @@ void TRDICC::SaveToStream(TStream* Stream, bool RawOnly) const {
 }
 
 void TRDICC::FreeTransform() {
+    FGrid.reset();
     if (FTransform) {
         DeleteColorTransform(FTransform);
         Applied = true;
@@ -217,21 +227,56 @@ bool TRDICC::Transform(TRDICC* Dest, int InputLayout, int OutputLayout, int Inte
         FKeyOutput = OutputLayout;
         FKeyIntent = Intent;
         FKeyFlags = Flags;
+        if (FTransform && IsInk(InputLayout) && (OutputLayout == rdiccRGB || OutputLayout == rdiccBGR))
+            SampleGrid(OutputLayout);
     }
     if (!FTransform) return false;
     if (Count <= 0) return true;
+    if (FGrid) {
+        FGrid->Convert(static_cast<const uint8_t*>(Input), BytesPerPixel(InputLayout), InputLayout == rdiccCMYKInv,
+                       static_cast<uint8_t*>(Output), OutputLayout == rdiccBGR, Count);
+        return true;
+    }
 
-    const size_t N = size_t(Count);
-    std::vector<COLOR> In(N), Out(N);
     const auto* P = static_cast<const uint8_t*>(Input);
-    const int InBytes = BytesPerPixel(InputLayout);
-    for (int I = 0; I < Count; ++I) Widen(InputLayout, P + size_t(I) * InBytes, In[size_t(I)]);
-    if (!TranslateColors(FTransform, In.data(), DWORD(Count), TypeOf(InputLayout), Out.data(), TypeOf(OutputLayout)))
-        return false; // these spaces do not join: nothing was written
     auto* Q = static_cast<uint8_t*>(Output);
-    const int OutBytes = BytesPerPixel(OutputLayout);
-    for (int I = 0; I < Count; ++I) NarrowTo(OutputLayout, Out[size_t(I)], Q + size_t(I) * OutBytes);
+    const int InBytes = BytesPerPixel(InputLayout), OutBytes = BytesPerPixel(OutputLayout);
+    COLOR In[RecordsAtOnce], Out[RecordsAtOnce];
+    for (int Done = 0; Done < Count;) {
+        const int N = std::min(Count - Done, RecordsAtOnce);
+        for (int I = 0; I < N; ++I) Widen(InputLayout, P + size_t(Done + I) * InBytes, In[I]);
+        // Spaces that do not join fail at the first records: nothing was written.
+        if (!TranslateColors(FTransform, In, DWORD(N), TypeOf(InputLayout), Out, TypeOf(OutputLayout))) return false;
+        for (int I = 0; I < N; ++I) NarrowTo(OutputLayout, Out[I], Q + size_t(Done + I) * OutBytes);
+        Done += N;
+    }
     return true;
+}
+
+// The grid is sampled through the transform itself, so it gives what the
+// transform gives at its nodes; a profile pair that cannot be sampled keeps
+// every row on the transform.
+void TRDICC::SampleGrid(int OutputLayout) {
+    auto grid = std::make_unique<TRDInkGrid>();
+    const bool built = grid->Build([&](const uint16_t* Inks, uint16_t* RGB, int Count) {
+        COLOR In[RecordsAtOnce], Out[RecordsAtOnce];
+        for (int Done = 0; Done < Count;) {
+            const int N = std::min(Count - Done, RecordsAtOnce);
+            for (int I = 0; I < N; ++I) {
+                In[I] = {};
+                for (int C = 0; C < 4; ++C) In[I].channels[C] = Inks[4 * (Done + I) + C];
+            }
+            if (!TranslateColors(FTransform, In, DWORD(N), COLOR_CMYK, Out, TypeOf(OutputLayout))) return false;
+            for (int I = 0; I < N; ++I) {
+                RGB[3 * (Done + I)] = Out[I].rgb.red;
+                RGB[3 * (Done + I) + 1] = Out[I].rgb.green;
+                RGB[3 * (Done + I) + 2] = Out[I].rgb.blue;
+            }
+            Done += N;
+        }
+        return true;
+    });
+    if (built) FGrid = std::move(grid);
 }
 
 bool TRDICC::ConvertBitmap(TRDBitmap* Bitmap, TRDPixelFormat DestPixelFormat, TRDICC* Dest) {

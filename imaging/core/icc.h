@@ -5,6 +5,7 @@
 #include "imaging/core/defs.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace tess {
 
 class TStream;
 class TRDBitmap;
+class TRDInkGrid;
 struct HPROFILE__;
 struct HTRANSFORM__;
 
@@ -31,7 +33,7 @@ bool RDICCAvailable();
 
 class TRDICC {
 public:
-    TRDICC() = default;
+    TRDICC();
     ~TRDICC();
     TRDICC(const TRDICC&) = delete;
     TRDICC& operator=(const TRDICC&) = delete;
@@ -50,7 +52,8 @@ public:
     void FreeTransform();
     // Converts Count pixels from this profile to Dest's. The transform is kept for
     // later calls with the same layouts, intent and flags. True when a transform is
-    // open after the call.
+    // open after the call. CMYK bytes to RGB bytes go through a lookup grid
+    // sampled from the transform when it opens, within a level or two of it.
     bool Transform(TRDICC* Dest, int InputLayout, int OutputLayout, int Intent, int Flags, const void* Input,
                    void* Output, int Count);
 
@@ -69,10 +72,12 @@ public:
 private:
     void OpenRaw();
     void ReadTexts();
+    void SampleGrid(int OutputLayout);
 
     std::vector<uint8_t> FRaw;
     HPROFILE__* FProfile = nullptr;
     HTRANSFORM__* FTransform = nullptr;
+    std::unique_ptr<TRDInkGrid> FGrid; // FTransform sampled, for ink rows to RGB rows
     int FKeyInput = -1, FKeyOutput = -1, FKeyIntent = -1, FKeyFlags = -1;
 };
 

@@ -43,10 +43,11 @@ constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP13 = 0xED, APP14 = 0
 // scans of a flat picture, its coefficients passing through memory); a byte
 // of a progression's coded data (50-70 in dense refinement scans, 130-270
 // arithmetic coded); a byte of the whole-image coefficient buffer, cleared
-// and first touched (8); a pixel turned from CMYK to RGB through the default
-// profile (65).
+// and first touched (8); a pixel turned from CMYK to RGB, the decoder's YCCK
+// step and a profile's lookup grid (12-15 for a photograph's inks, 20-25 for
+// noise, whose every pixel reads grid nodes far from the last).
 constexpr int64_t ExpectScanBlockNs = 55, ExpectCodedByteNs = 100, ExpectArithmeticByteNs = 600,
-                  ExpectCoefficientByteNs = 25, ExpectCMYKPixelNs = 200;
+                  ExpectCoefficientByteNs = 25, ExpectCMYKPixelNs = 80;
 
 // Blocks per coded byte at the most: Huffman codes spend a bit on every block
 // at least; the arithmetic coder can spend about 2^-15 bits on a likely event.

@@ -187,6 +187,10 @@ public:
     // is charged to the load at the painter's prices and true is answered:
     // nothing needs drawing to judge it. False, nothing charged, otherwise.
     bool ObjectsChargedAsPlainBitmaps(int Width, int Height, bool Antialias);
+    // The one bitmap object's picture when it alone covers a Width x Height
+    // picture, opaque and at its own size, so that drawing the objects would
+    // give its pixels unchanged; nullptr otherwise.
+    TRDBitmap* CoveringBitmap(int Width, int Height, bool Antialias);
     // Burns every object into the view's image.
     void CopyObjectsToBack(bool Antialias);
     // Units per image pixel and the name of a ruler's unit (the measuring table).

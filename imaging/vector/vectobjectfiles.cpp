@@ -219,9 +219,17 @@ bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
     return true;
 }
 
-bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
-    int w = 0, h = 0;
-    return CanvasForObjects(View, Antialias, w, h, Reason) && SizeImage(View, w, h, Reason);
+// View's image becomes Whole, the objects' one bitmap that covers it, as
+// drawing it would leave it: its pixels, and an alpha channel that shows them
+// all. Whole is left empty.
+bool TakeCoveringBitmap(TRododUzView* View, TRDBitmap* Whole, std::string& Reason) {
+    TRDBitmap* image = View->GetRDBitmap();
+    Whole->TransferImageTo(image);
+    TRDBitmap* alpha = image->GetAlphaChannel();
+    alpha->Fill(255);
+    alpha->FullFlag = false;
+    // The load's meter may have refused the alpha channel.
+    return NotRefused(Reason);
 }
 
 // Whether the layers of View may be merged into one picture: the picture holds
@@ -321,8 +329,18 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         // No view that holds them: they are drawn into the image.
         ThroughImage = true;
         std::unique_ptr<TRododUzVect> temp = TemporaryView();
+        // One opaque bitmap object over the whole picture is the drawing:
+        // its pixels become the picture, not drawn onto a second one.
+        bool covered = false;
         if (FileType == kRDIOObjectsRDV) {
-            ok = temp->LoadFromFileRDV(FileName) && SizeToObjects(temp.get(), true, Reason);
+            int w = 0, h = 0;
+            ok = temp->LoadFromFileRDV(FileName) && CanvasForObjects(temp.get(), true, w, h, Reason);
+            if (TRDBitmap* whole = ok ? temp->CoveringBitmap(w, h, true) : nullptr) {
+                covered = true;
+                ok = TakeCoveringBitmap(temp.get(), whole, Reason);
+            } else {
+                ok = ok && SizeImage(temp.get(), w, h, Reason);
+            }
         } else if (FileType == kRDIOObjectsLayers) {
             temp->LayersMergedAfterLoad = true;
             ok = temp->LayersLoadFromFile(FileName) && MergeAllowed(temp.get(), Reason);
@@ -334,7 +352,7 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         if (!ok && Reason.empty()) Reason = "not readable";
         if (ok && FileType != kRDIOObjectsRDV) temp->LayersMergeAll();
         // The load's meter judges the drawing while it runs.
-        if (ok && FileType != kRDIOObjectsLayers) temp->CopyObjectsToBack(true);
+        if (ok && FileType != kRDIOObjectsLayers && !covered) temp->CopyObjectsToBack(true);
         // A picture the load's meter refused while merging or drawing is not the image's.
         if (ok && RDLoadRefused()) ok = false, Reason = RDLoadRefusal();
         if (ok) {

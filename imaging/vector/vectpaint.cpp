@@ -381,6 +381,25 @@ bool RDVectChargePlainBitmaps(TRododUzVect& View, int Width, int Height, const T
     return true;
 }
 
+TRDBitmap* RDVectCoveringBitmap(TRododUzVect& View, int Width, int Height, const TRDVectPaintOptions& Options) {
+    if (View.GetObjectsCount() != 1 || View.GetDrawOrder().size() != 1 || View.HideObjects || View.OnBeforeDrawObject ||
+        Options.Supersample)
+        return nullptr;
+    const TRDVectObject* o = View.GetObjRecord(View.GetDrawOrder().front());
+    if (!o || o->Kind != vokBitmap || !(o->Flags & rdvfVisible) || o->BitmapBorder || !DrawnDirect(*o, Options) ||
+        o->Highlight || o->Transparency < 255)
+        return nullptr;
+    TRDBitmap* b = View.GetSharedBitmap(o->BitmapIndex);
+    // Opaque 24-bit pixels at their own size from the corner over the whole
+    // picture: drawn, each pixel would be the bitmap's own, fully covered.
+    if (!b || b->GetPixelFormat() != rd24RGB || b->HasAlphaChannel() || b->GetWidth() != Width ||
+        b->GetHeight() != Height)
+        return nullptr;
+    const bool covers = std::min(o->X1, o->X2) == 0 && std::min(o->Y1, o->Y2) == 0 &&
+                        std::max(o->X1, o->X2) == Width - 1 && std::max(o->Y1, o->Y2) == Height - 1;
+    return covers ? b : nullptr;
+}
+
 int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const TRDVectPaintOptions& Options) {
     if (View.HideObjects) return 0;
     // The planes and layers are the drawing's, not a file's data; its work is paid as it goes.

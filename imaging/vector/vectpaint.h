@@ -83,6 +83,9 @@ bool RDVectMeetsShownImage(TRododUzVect& View, const TRDVectObject& O);
 // See TRododUzVect::ObjectsChargedAsPlainBitmaps.
 bool RDVectChargePlainBitmaps(TRododUzVect& View, int Width, int Height, const TRDVectPaintOptions& Options);
 
+// See TRododUzVect::CoveringBitmap.
+TRDBitmap* RDVectCoveringBitmap(TRododUzVect& View, int Width, int Height, const TRDVectPaintOptions& Options);
+
 class TRDVectPainter {
 public:
     TRDVectPainter();

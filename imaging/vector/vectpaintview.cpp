@@ -296,6 +296,12 @@ bool TRododUzVect::ObjectsChargedAsPlainBitmaps(int Width, int Height, bool Anti
     return RDVectChargePlainBitmaps(*this, Width, Height, o);
 }
 
+TRDBitmap* TRododUzVect::CoveringBitmap(int Width, int Height, bool Antialias) {
+    TRDVectPaintOptions o = PaintOptions(Antialias);
+    o.Fast = false;
+    return RDVectCoveringBitmap(*this, Width, Height, o);
+}
+
 void TRododUzVect::CopyObjectsToBack(bool Antialias) {
     DrawObjectsToBitmap(GetRDBitmap(), Antialias, kVectAll);
     Update();

@@ -399,17 +399,18 @@ namespace {
 // The heap keeps what a load frees for the load's next object: glibc would
 // otherwise hand its top back to the system around each one and take it again
 // (the system call, the other processors' address caches flushed, fresh pages
-// cleared). Kept while any thread's load runs; when the last ends, the
-// thresholds are glibc's first ones, so that what is freed after a load goes
-// back as in a fresh process, and the meter's close hands back what the load
-// freed.
+// cleared). The thresholds are set at the first load and stay: glibc's own
+// grow with the blocks a program frees, but any set value fixes them, and at
+// its first ones every later repaint's scratch of a few megabytes would be
+// mapped and cleared afresh. What a load freed goes back when the last load
+// ends (the trim at the meter's close).
 // Held to a few megabytes: freed blocks the load cannot reuse still count in
 // its resident growth, and a picture's own plane is mapped apart.
 constexpr int kLoadMapBytes = 4 << 20;
 constexpr int kLoadTrimBytes = 16 << 20;
-constexpr int kOutsideMapBytes = 128 << 10, kOutsideTrimBytes = 128 << 10;
 std::mutex ScratchLock;
-int ScratchLoads = 0; // threads whose load keeps its scratch memory
+int ScratchLoads = 0;    // threads whose load keeps its scratch memory
+bool ScratchSet = false; // the thresholds are the load's
 // This thread's meters open, a load set aside and the one within it among them.
 thread_local int ScratchDepth = 0;
 
@@ -420,6 +421,8 @@ void KeepScratch() noexcept {
     // What the heap holds free from before is handed back first: the load's
     // resident growth is then its own.
     malloc_trim(0);
+    if (ScratchSet) return;
+    ScratchSet = true;
     mallopt(M_MMAP_THRESHOLD, kLoadMapBytes);
     mallopt(M_TRIM_THRESHOLD, kLoadTrimBytes);
 }
@@ -428,10 +431,7 @@ void KeepScratch() noexcept {
 bool LetScratchGo() noexcept {
     if (ScratchDepth == 0 || --ScratchDepth > 0) return false;
     const std::lock_guard<std::mutex> hold(ScratchLock);
-    if (--ScratchLoads > 0) return false;
-    mallopt(M_TRIM_THRESHOLD, kOutsideTrimBytes);
-    mallopt(M_MMAP_THRESHOLD, kOutsideMapBytes);
-    return true;
+    return --ScratchLoads == 0;
 }
 
 } // namespace

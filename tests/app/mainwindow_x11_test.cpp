@@ -6,6 +6,7 @@
 // can hold its single-instance block a message box says why and the program
 // ends with a failure status.
 
+#include "tests/app/bigpicturefile.h"
 #include "tests/app/standins.h"
 #include "tests/support/rawsynth.h"
 #include "tests/support/testsupport.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -201,6 +203,39 @@ TEST_F(ProgramX11, StartsShowsAClickedRawFileAndSavesRawIniAtClose) {
     EXPECT_EQ(get("Directories", "RAW"), Raw);
     EXPECT_EQ(get("Settings", "Rotation"), "2");
     EXPECT_EQ(get("Settings", "DNG"), "1");
+}
+
+// The library's own objects file of one 8000 x 8000 bitmap object, chosen
+// under the common graphic files' filter and clicked: the view shows its
+// black box on white.
+TEST_F(ProgramX11, ShowsAClickedBitmapObjectAsLargeAsTheLimit) {
+    const std::string first = Raw + "/bitmap 100.rdv";
+    ASSERT_TRUE(test::WriteBigBitmapObjectFile(first));
+    // Enough of them to fill the list, so that a click in it hits one.
+    for (int i = 1; i < 40; ++i)
+        ASSERT_EQ(link(first.c_str(), (Raw + "/bitmap " + std::to_string(100 + i) + ".rdv").c_str()), 0);
+    Launch();
+    int w = 0, h = 0;
+    Geometry(w, h);
+    ASSERT_GT(w, 0);
+    // The filter under the file list: its next entry is the common graphic files.
+    RunCommand("xdotool mousemove --window " + Window + " 60 " + std::to_string(h - 76) + " click 1");
+    RunCommand("xdotool key --window " + Window + " Down Return");
+    RunCommand("xdotool mousemove --window " + Window + " 30 " + std::to_string(h * 7 / 10) + " click 1");
+    auto near = [](const std::string& Colour, int Grey) {
+        int r = 0, g = 0, b = 0;
+        return sscanf(Colour.c_str(), "%d,%d,%d", &r, &g, &b) == 3 && std::abs(r - Grey) < 30 &&
+               std::abs(g - Grey) < 30 && std::abs(b - Grey) < 30;
+    };
+    // Wait for the box itself; the bound only ends a run that hangs.
+    std::string box;
+    for (int i = 0; i < 600 && !near(box, 0); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        box = Pixel(w * 26 / 100, h * 26 / 100);
+    }
+    EXPECT_TRUE(near(box, 0)) << box;
+    const std::string white = Pixel(w * 38 / 100, h * 42 / 100);
+    EXPECT_TRUE(near(white, 255)) << white;
 }
 
 TEST_F(ProgramX11, TabAndShiftTabWalkTheWindowChangingNothingWhileArrowsAndSpaceDo) {

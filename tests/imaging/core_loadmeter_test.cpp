@@ -7,7 +7,9 @@
 #include "tests/support/processfigures.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -312,6 +314,30 @@ TEST(LoadMeter, TheLibrarysOwnStateIsReadWhole) {
     }
     EXPECT_FALSE(RDImageDataAllowed(1'000'000'000, 1, 1, int64_t(4) << 30));
     EXPECT_EQ(RDLoadWorkBudget(), RDLoadBaseBudget + 100 * RDLoadBudgetPerByte);
+}
+
+// After a load, a repaint's scratch of a few megabytes is taken again from
+// the heap, not mapped and cleared afresh each time: the thresholds a load
+// sets stay, and fixed at glibc's first ones every block would fault anew.
+TEST(LoadMeter, ScratchAfterALoadIsNotFaultedInAfreshEachTime) {
+    { TRDLoadScope load; }
+    constexpr size_t kBytes = 3 << 20;
+    constexpr int kRepaints = 30;
+    static char* volatile held = nullptr;
+    const auto faults = [] {
+        rusage r{};
+        getrusage(RUSAGE_SELF, &r);
+        return r.ru_minflt;
+    };
+    const long before = faults();
+    for (int i = 0; i < kRepaints; ++i) {
+        held = static_cast<char*>(std::malloc(kBytes));
+        ASSERT_NE(held, nullptr);
+        std::memset(held, i, kBytes);
+        std::free(held);
+    }
+    const long pages = long(kBytes / 4096);
+    EXPECT_LT(faults() - before, 3 * pages) << "each repaint's scratch faulted in afresh";
 }
 
 } // namespace

@@ -112,8 +112,11 @@ struct TSweepCase {
     bool Large;       // 24 megapixels, else 3
 };
 
+// ImageMagick writes its CMYK as YCCK (the Adobe marker's transform 2): the
+// decoder turns it to inks, and the inks go through the CMYK profile to RGB.
 const TSweepCase kCases[] = {
     {"cmyk_q90_plane", "/usr/bin/convert {in} -colorspace CMYK -quality 90 -interlace Plane {out}", true},
+    {"cmyk_q50_large", "/usr/bin/convert {in} -colorspace CMYK -quality 50 {out}", true},
     {"ycc_q90_progressive_arithmetic", "/usr/bin/cjpeg -quality 90 -arithmetic -progressive -outfile {out} {in}", true},
     {"ycc444_q100_progressive", "/usr/bin/cjpeg -quality 100 -sample 1x1 -progressive -outfile {out} {in}", true},
     {"ycc_q90_restart_rows", "/usr/bin/cjpeg -quality 90 -restart 1 -outfile {out} {in}", true},

@@ -17,7 +17,6 @@
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -69,32 +68,6 @@ Bytes Animation(uint16_t Width, uint16_t Height, const std::vector<Bytes>& Frame
     }
     w.U8(0x3B);
     return w.Bytes;
-}
-
-// Frame Index of Path loaded in a fresh process, measured as a child load is.
-test::ChildLoad LoadFrameInChild(const std::string& Path, int Index, double ClockScale) {
-    return test::RunInChild<test::ChildLoad>([&] {
-        test::ChildLoad r;
-        TRododUzIO io(nullptr);
-        io.Params->SetImageIndex(Index);
-        malloc_trim(0);
-        test::ResetPeak();
-        const int64_t before = test::StatusBytes("VmRSS");
-        RDSetLoadClockScale(ClockScale);
-        const double start = test::ProcessSeconds();
-        {
-            TRDLoadScope load;
-            io.LoadFromFile(test::Wide(Path));
-            r.Work = RDLoadWorkDone();
-        }
-        r.Seconds = test::ProcessSeconds() - start;
-        r.PeakBytes = std::max<int64_t>(0, test::StatusBytes("VmHWM") - before);
-        r.Loaded = !io.Aborting;
-        std::snprintf(r.Reason, sizeof r.Reason, "%s", io.GetLoadFailReason().c_str());
-        r.Charge = r.Seconds > 2.0 ? test::MeasureMachineCharge(r.PeakBytes) : test::MachineCharge{0, test::Pace()};
-        r.Reported = true;
-        return r;
-    });
 }
 
 class GifFrameLoads : public ::testing::Test {
@@ -155,7 +128,7 @@ TEST_F(GifFrameLoads, ALateFrameOfALongAnimationLoadsWithinItsBounds) {
                                          test::ToolRGBA(sources[size_t(index) % sources.size()])));
             for (const double scale : {1.0, 2.2}) {
                 SCOPED_TRACE(scale);
-                const test::ChildLoad load = LoadFrameInChild(path, index, scale);
+                const test::ChildLoad load = test::LoadInChild(path, false, {}, scale, index);
                 ASSERT_TRUE(load.Loaded) << test::Figures(load);
                 EXPECT_EQ(test::LoadBoundsFault(load), "") << test::Figures(load);
                 std::printf("%s frame %d, scale %.1f: %s; gif2rgb %.2f s\n", path.c_str(), index, scale,
@@ -213,7 +186,7 @@ TEST_F(GifFrameLoads, ThousandsOfFramesOfAFewBytesOverALargeScreenAreBounded) {
         SCOPED_TRACE(c.Name);
         const std::string path = FDir / "frames.gif";
         test::WriteFile(path, c.File);
-        const test::ChildLoad load = LoadFrameInChild(path, 4999, 1.0);
+        const test::ChildLoad load = test::LoadInChild(path, false, {}, 1.0, 4999);
         ASSERT_TRUE(load.Reported);
         const double giflib =
             test::HaveProgram(kGif2Rgb)

@@ -53,7 +53,8 @@ struct ChildLoad {
 
 namespace detail {
 
-inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::string& WarmUp, double ClockScale) {
+inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::string& WarmUp, double ClockScale,
+                          int32_t Index) {
     // A small file of the same kind first: the pages of the library's own
     // state that a load writes are the test process's until then, and each
     // costs a copy the first time.
@@ -73,6 +74,7 @@ inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::
         own = std::make_unique<TRododUzIO>(nullptr);
         io = own.get();
     }
+    if (Index >= 0) io->Params->SetImageIndex(Index);
     // What the parent left free is given back, so that the load's memory shows
     // as the child's growth; the peak starts again from the present.
     malloc_trim(0);
@@ -102,12 +104,13 @@ inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::
 
 // Path loaded once in a child (LayeredView: into a view that keeps a layered
 // file's layers, as a caller of layers loads it), after WarmUp when one is named;
-// the meter reads its processor time ClockScale times as long (a slower machine).
+// the meter reads its processor time ClockScale times as long (a slower machine);
+// Index, when not negative, picks the file's image (a page, or a GIF's frames up to it).
 inline ChildLoad LoadInChild(const std::string& Path, bool LayeredView = false, const std::string& WarmUp = {},
-                             double ClockScale = 1.0) {
+                             double ClockScale = 1.0, int32_t Index = -1) {
     size_t bytes = 0;
     ReferenceDeflated(bytes); // made before the fork: the child only inflates it
-    return RunInChild<ChildLoad>([&] { return detail::LoadHere(Path, LayeredView, WarmUp, ClockScale); });
+    return RunInChild<ChildLoad>([&] { return detail::LoadHere(Path, LayeredView, WarmUp, ClockScale, Index); });
 }
 
 // The processor time an outside decoder spends on one run of CommandLine (its
