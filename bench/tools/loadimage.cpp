@@ -12,6 +12,7 @@
 // (LoadObjectsFromFile, no detection); --merge, with --view, then merges the view's layers
 // (LayersMergeAll) and --psd FILE saves them as a PSD file, each a failure when refused.
 // --unlimited lifts the pixel limit and with it the meter: the load's real cost, to set beside its price.
+// --clock S reads the load's processor time S times as long (a slower machine).
 // Exit status 0 when the picture loaded, 1 when it did not.
 
 #include "imaging/core/bitmap.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     int32_t index = -1;
     bool meter = false, view = false, objects = false, merge = false, unlimited = false;
     std::string psd;
+    double clock = 1.0;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--peak" && i + 1 < argc) peak = argv[++i];
         else if (std::string(argv[i]) == "--meter") meter = true;
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
         else if (std::string(argv[i]) == "--merge") merge = true;
         else if (std::string(argv[i]) == "--unlimited") unlimited = true;
         else if (std::string(argv[i]) == "--psd" && i + 1 < argc) psd = argv[++i];
+        else if (std::string(argv[i]) == "--clock" && i + 1 < argc) clock = std::stod(argv[++i]);
         else if (std::string(argv[i]) == "--index" && i + 1 < argc) index = int32_t(std::stol(argv[++i]));
         else picture = argv[i];
     }
@@ -57,6 +60,7 @@ int main(int argc, char** argv) {
     };
     RDInitialize();
     if (unlimited) RDSetMaxImagePixels(0);
+    RDSetLoadClockScale(clock);
     bool loaded = true;
     if (picture.empty()) report();
     else {

@@ -220,9 +220,11 @@ void RDReadHDPStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, 
                             RDImageCost(fullWidth, fullHeight, 32)))
         return RDReaderFail(progress, "HD Photo image larger than its data can fill");
     // The pixels' transforms and the coded bytes' decoding, told before the
-    // codec runs; the data rule above holds the one to the other.
-    RDLoadDeliverDear(int64_t(info.Width) * info.Height, kDecodeNsPerPixel);
-    RDLoadExpect(info.DataBytes * kDecodeNsPerCodedByte);
+    // codec runs; the data rule above holds the one to the other. Summed over
+    // the pictures of a load: each layer of many is decoded on its own.
+    const int64_t pixels = int64_t(info.Width) * info.Height;
+    RDLoadDeliver(pixels);
+    RDLoadExpect(pixels * (kDecodeNsPerPixel - RDLoadBudgetPerPixel) + info.DataBytes * kDecodeNsPerCodedByte);
     const TJxrPixelFormat decodeAs = info.Format == TJxrPixelFormat::Other ? TJxrPixelFormat::BGR24 : info.Format;
     // The codec converts BGRA to nothing narrower: its colour comes as it is, the alpha byte then left out.
     const TRDPixelFormat decodeFormat = decodeAs == TJxrPixelFormat::BGRA32 ? rd32RGB : BitmapFormatOf(decodeAs);

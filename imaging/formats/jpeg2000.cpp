@@ -214,6 +214,34 @@ bool OwnDataAllowed(int64_t Cost, int64_t Covered) {
     return Cost <= RDGetDataFloorBytes() || RDImageDataAllowed(Cost, Covered, 1, Cost);
 }
 
+// What a decode of a picture may hold beside the floor, by its declared
+// pixels: the bound every load's memory is held to.
+constexpr int64_t kPaidBytesPerPixel = 6;
+
+// An empty code-block takes a bit or none, so a blank picture's codestream is
+// a few hundred bytes whatever its size: its data cannot pay for its planes.
+// Its pixels do, within the pixel limit, as far as the decoder's planes and
+// records and the picture made of them stay within the floor and six bytes a
+// pixel; a tiny codestream buys no more than any picture of its size may
+// hold, and records no picture needs (tiny precincts, many layers or
+// components, palette planes) still pass that.
+bool PaidByPixels(const TJ2KCodestreamCost& Cost, int64_t Pixels, int64_t PictureBytes) {
+    if (RDGetMaxImagePixels() <= 0) return true;
+    const double holds = double(Cost.DecodeCost) + double(PictureBytes);
+    return holds <= double(RDGetDataFloorBytes()) + double(kPaidBytesPerPixel) * double(Pixels);
+}
+
+// The decoder's time, told before it works. A decode its data pays for may
+// take every coding pass its data can hold; one its pixels pay for takes what
+// a blank picture of its shape takes, and of the rest only the share its data
+// covers.
+int64_t ExpectedNs(const TJ2KCodestreamCost& Cost, bool ByData) {
+    if (ByData || Cost.DecodeCost <= 0) return Cost.DecodeNs;
+    const double share =
+        std::min(1.0, double(RDDataCoverageSlack) * double(Cost.DecodeCovered) / double(Cost.DecodeCost));
+    return Cost.BlankNs + int64_t(share * double(Cost.DecodeNs));
+}
+
 void WriteJP2(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
     RDWriteJ2000Stream(Stream, Bitmap, Params, Progress, 0);
 }
@@ -279,13 +307,14 @@ void RDReadJ2000Stream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params
     if (w <= 0 || h <= 0 || !RDImageSizeAllowed(w, h * int64_t(image->numcomps)))
         return RDReaderFail(Progress, "JPEG 2000 image too large");
     // Checked before the codec allocates its planes and the records of each tile.
-    if (!OwnDataAllowed(cost.DecodeCost, cost.DecodeCovered))
+    const bool byData = OwnDataAllowed(cost.DecodeCost, cost.DecodeCovered);
+    if (!byData && !PaidByPixels(cost, w * h, w * h * 3))
         return RDReaderFail(Progress, "JPEG 2000 image larger than its codestream can fill");
     // Paid for before the codec works: its planes of every component and its
     // passes run inside it, out of the meter's sight. Each picture of a load
     // (a layer among many) adds its own, beyond what its pixels pay.
     RDLoadDeliver(w * h);
-    RDLoadExpect(cost.DecodeNs - w * h * RDLoadBudgetPerPixel);
+    RDLoadExpect(ExpectedNs(cost, byData) - w * h * RDLoadBudgetPerPixel);
 
     if (!opj_decode(codec.get(), input.get(), image.get()) || !opj_end_decompress(codec.get(), input.get()))
         return RDReaderFail(Progress, "JPEG 2000 data not decoded");

@@ -421,14 +421,17 @@ TJ2KCodestreamCost RDJ2KMeasureCodestream(TStream* Stream, int64_t At, int64_t B
     // bit-plane its sub-bands may code, and each byte of coded data.
     double ns = double(dataEnd) * double(RDJ2KNsPerByte);
     const TSpan wide{g.Width - g.Left, 1}, high{g.Height - g.Top, 1};
-    double largest = 0;
+    double largest = 0, all = 0;
     for (size_t i = 0; i < styles.size(); ++i) {
         const double samples = double(Divide(wide, g.StepX[i]).Length) * double(Divide(high, g.StepY[i]).Length);
         const int planes = (styles[i].Bitplanes < 0 ? kMostBitplanes : styles[i].Bitplanes) + styles[i].RoiShift;
-        ns += samples * double(RDJ2KNsPerSample + RDJ2KNsPerBitplane * int64_t(planes));
+        ns += samples * double(RDJ2KNsPerBitplane * int64_t(planes));
         largest = std::max(largest, samples);
+        all += samples;
     }
-    cost.DecodeNs = ToBytes(ns + largest * double(PaletteColumns) * double(RDJ2KNsPerSample));
+    const double everySample = all + largest * double(PaletteColumns);
+    cost.DecodeNs = ToBytes(ns + everySample * double(RDJ2KNsPerSample));
+    cost.BlankNs = ToBytes(everySample * double(RDJ2KNsPerBlankSample));
     return cost;
 }
 

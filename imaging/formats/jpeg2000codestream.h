@@ -31,6 +31,13 @@ inline constexpr int64_t RDJ2KCostPerDataByte = 512 * 4;
 inline constexpr int64_t RDJ2KNsPerSample = 30;
 inline constexpr int64_t RDJ2KNsPerBitplane = 15;
 inline constexpr int64_t RDJ2KNsPerByte = 400;
+// What a sample costs where its code-blocks are empty: the transforms, and
+// its planes cleared, first touched and copied to the picture. Measured on a
+// blank picture of 24 megapixels, its system time included, at 26 to 30 in a
+// fresh process and 45 to 60 in one forked from a large one on a busy machine
+// (the pages it shares are copied as it writes them), and held about three
+// times over the latter.
+inline constexpr int64_t RDJ2KNsPerBlankSample = 150;
 
 // Isot counts tiles in 16 bits: a size marker declaring more cannot be coded.
 inline constexpr int64_t RDJ2KMaxTiles = 65535;
@@ -46,8 +53,8 @@ struct TJ2KCodestreamCost {
     // the tile-parts declare), and the part covered.
     int64_t DecodeCost = 0, DecodeCovered = 0;
     // The processor time decoding may take, by the samples' bit-planes and the
-    // coded bytes.
-    int64_t DecodeNs = 0;
+    // coded bytes; and what it takes where every code-block is empty.
+    int64_t DecodeNs = 0, BlankNs = 0;
     // Where the data handed to the decoder ends, in Stream's positions: the
     // codestream's end, or the start-of-data marker of a last tile-part cut
     // right after it.

@@ -11,6 +11,7 @@
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectpaintreach.h"
 #include "imaging/vector/vectstream.h"
+#include "platform/gdiplus/gdiplus.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 #include "platform/sys/sysutils.h"
@@ -66,6 +67,11 @@ constexpr int64_t kMergeFilterPixelUnits = 24;
 constexpr int64_t kMergeFloor = int64_t(1) << 26;
 constexpr int64_t kMergePerPixel = 64;
 constexpr int64_t kMergePerDataPixel = 64;
+
+// A pixel of the objects' cover (their reach, overlaps counted): what a
+// drawing of many thin strokes is priced at for it, about 230 ns here (a fill
+// less); the file's bytes bound what is told.
+constexpr double kCoverExpectNs = 250;
 
 // Whether a Width x Height picture may be made from Bytes of data, and, when
 // its content covers Covered pixels of it (overlaps counted each time),
@@ -158,6 +164,9 @@ bool CanvasForObjects(TRododUzVect* View, bool Antialias, int& Width, int& Heigh
         Reason = RDLoadRefusal();
         return false;
     }
+    // The drawing is told ahead by its cover, so that the clock allows it
+    // before the picture is made; its calls tell the rest as they draw.
+    GdipLoadExpectDrawing(double(cover.Pixels) * kCoverExpectNs);
     Width = w, Height = h;
     return true;
 }

@@ -39,6 +39,16 @@ constexpr TRDLoadWork LensPaintKind = TRDLoadWork::DrawPixel;
 constexpr int64_t LensPaintUnitsPerPixel = 30;
 // The read-ahead of the records, and the most of a raw image's.
 constexpr int32_t ReadAhead = 1 << 16;
+// What a layer's picture read by a reader of its file type costs beyond the
+// pixel price of the load: its reader's own load and fresh picture, handed to
+// the layer and held. Measured for GIF and JPEG layers on a busy machine at 8
+// to 27 ns a pixel, and 23 to 66 in a process forked from a large one (the
+// pages it shares are copied as it writes them); held about three times over
+// with the pixel price, so that a machine 2.2 times slower still reads them.
+// Only a large layer's: many small ones cost their records, reads and calls,
+// priced as they are made, and no more a pixel than the load's price.
+constexpr int64_t FileLayerNsPerPixel = 60;
+constexpr int64_t FileLayerLargePixels = int64_t(1) << 20;
 
 template <typename T>
 void Put(TStream* S, T V) {
@@ -467,6 +477,11 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
             FIO->SetNativePixelFormat(native);
             if (FIO->Aborting || ld.Image->GetWidth() < 1 || ld.Image->GetHeight() < 1)
                 return fail("layer image not readable");
+            // A large layer's, told once its reader has found its size, for the
+            // layers after it and the load's end: its pixels, held within the
+            // pixel limit with the others', bound it.
+            if (PixelsOf(ld.Image.get()) >= FileLayerLargePixels)
+                RDLoadExpect(PixelsOf(ld.Image.get()) * FileLayerNsPerPixel);
         }
         const int64_t cost = RDImageCost(ld.Image->GetWidth(), ld.Image->GetHeight(), 32);
         if (!ld.Same) {

@@ -103,8 +103,17 @@ TBox Drawable(cairo_t* Cr, const TToDevice& T, const GpGraphics* G) {
     return Within(DeviceBox(T, x1, y1, x2, y2), TBox{0, 0, double(G->Width), double(G->Height)});
 }
 
-// The length of a segment within C.
+// The length of (DX, DY): a square root where the squares hold, which a long
+// path walks many times faster than the library's careful one.
+double Length(double DX, double DY) {
+    const double squares = DX * DX + DY * DY;
+    return squares > 1e-300 && squares < 1e300 ? std::sqrt(squares) : std::hypot(DX, DY);
+}
+
+// The length of a segment within C; most lie wholly inside.
 double LengthIn(double X1, double Y1, double X2, double Y2, const TBox& C) {
+    if (std::min(X1, X2) >= C.X1 && std::max(X1, X2) <= C.X2 && std::min(Y1, Y2) >= C.Y1 && std::max(Y1, Y2) <= C.Y2)
+        return Length(X2 - X1, Y2 - Y1);
     return SegmentLengthIn(X1, Y1, X2, Y2, C.X1, C.Y1, C.X2, C.Y2);
 }
 
@@ -145,7 +154,7 @@ TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C) {
     auto inside = [&](double X, double Y) { return X >= C.X1 && X <= C.X2 && Y >= C.Y1 && Y <= C.Y2; };
     auto corner = [&](double X, double Y, double AX, double AY, double BX, double BY) {
         if (!inside(X, Y) || (AX == 0 && AY == 0) || (BX == 0 && BY == 0)) return;
-        const double cosine = std::clamp((AX * BX + AY * BY) / (std::hypot(AX, AY) * std::hypot(BX, BY)), -1.0, 1.0);
+        const double cosine = std::clamp((AX * BX + AY * BY) / (Length(AX, AY) * Length(BX, BY)), -1.0, 1.0);
         const double half = std::sqrt((1 - cosine) / 2), across = std::sqrt((1 + cosine) / 2);
         w.Corners += 1;
         w.Turn += half;
@@ -158,7 +167,7 @@ TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C) {
         w.Longest = std::max(w.Longest, length);
         const double rows = RowsIn(ly, Y, C);
         w.Rows += rows;
-        if (const double whole = std::hypot(X - lx, Y - ly); whole > 0) w.Across += length * std::abs(X - lx) / whole;
+        if (const double whole = Length(X - lx, Y - ly); whole > 0) w.Across += length * std::abs(X - lx) / whole;
         // Along its length within C, a level edge runs past its rows.
         w.Runs += std::max(0.0, length - rows);
         w.Inside += std::abs((lx - sx) * (Y - sy) - (X - sx) * (ly - sy)) / 2;
@@ -238,7 +247,18 @@ bool LongPath(cairo_t* Cr) {
     return longer;
 }
 
+// A drawing's calls are the work its own records ask for: the clock allows
+// what they are priced at, told before they draw, so that a valid drawing of
+// many objects is not refused where its file's bytes and picture alone pay
+// too little. No more than this for each byte the load has read past those
+// the budget's floor pays for at this rate, summed with whatever else the load
+// told, so that a few bytes cannot buy seconds: a file of hundreds of groups
+// of dashed shapes costs about 400 ns a byte of it here, and the rate allows
+// for a machine 2.2 times slower, and busy.
+constexpr int64_t kExpectNsPerByte = 1500;
+
 bool Pay(double Ns) {
+    GdipLoadExpectDrawing(Ns);
     return RDLoadWorkAllowed(TRDLoadWork::DrawCall, 1) && RDLoadNsAllowed(TRDLoadWork::DrawPixel, Ns);
 }
 
@@ -350,3 +370,16 @@ double PixelNs(const GpBrush* Brush) {
 }
 
 } // namespace tess::gdip
+
+namespace tess {
+
+void GdipLoadExpectDrawing(double Ns) {
+    // The budget's floor pays for the first bytes' drawing as it does for any load.
+    const int64_t floor = RDGetLoadBaseBudget() / gdip::kExpectNsPerByte;
+    const int64_t bytes =
+        std::min(std::max<int64_t>(RDLoadConsumedBytes() - floor, 0), INT64_MAX / gdip::kExpectNsPerByte);
+    const int64_t most = bytes * gdip::kExpectNsPerByte - RDLoadExpectedNs();
+    if (most > 0 && Ns > 0) RDLoadExpect(int64_t(std::min(Ns, double(most))));
+}
+
+} // namespace tess

@@ -315,6 +315,11 @@ void GdipDebugFailAllocations(int Count);
 // Whole: every stroke and fill is drawn in one call, never in pieces or
 // bands (the yardstick of the benchmarks and the figures of the tests).
 void GdipDebugDrawWhole(bool Whole);
+// Within a load, tells its meter drawing work of Ns nanoseconds that the
+// file's records ask for, before it is drawn: the clock allows it as far as
+// the bytes the load has read past those its budget's floor pays for allow
+// (each call tells its own price the same way).
+void GdipLoadExpectDrawing(double Ns);
 
 // ---- Graphics --------------------------------------------------------------
 

@@ -599,6 +599,41 @@ TEST(J2KReader, EachTilePaysForItselfWithBytesThatCanCarryData) {
     }
 }
 
+// A blank picture's codestream is a few hundred bytes whatever its size, so
+// past the data floor (lowered to 64 MB) its pixels pay for its decode while
+// the decoder's planes of four bytes a sample and the picture of three bytes
+// a pixel stay within the floor and six bytes a pixel: grey up to about 64
+// megapixels, colour up to about 7.
+TEST(J2KReader, ABlankPictureIsPaidByItsPixelsWithinSixBytesAPixel) {
+    RDJ2000Initialize();
+    test::bombs::DataFloorScope floor(64 << 20);
+    struct Case {
+        const char* Name;
+        int Side;
+        bool Grey, Loads;
+    };
+    const Case cases[] = {
+        {"colour, 2500 x 2500", 2500, false, true},
+        {"grey, 5000 x 5000", 5000, true, true},
+        {"colour, 4000 x 4000", 4000, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRDBitmap blank(c.Side, c.Side, rd24RGB);
+        blank.Fill(0xFFFFFF);
+        TIOParamsVals p(nullptr);
+        p.J2000_COLORSPACE = c.Grey ? 0 : 1;
+        const std::string j2k = WriteJ2K(blank, p, 1);
+        ASSERT_LT(j2k.size(), 1000u);
+        TIOParamsVals q(nullptr);
+        test::ReadResult r;
+        auto b = ReadJ2K(j2k, q, &r);
+        EXPECT_EQ(r.Aborting, !c.Loads);
+        if (c.Loads) EXPECT_EQ(b->GetPixelRGB(c.Side - 1, c.Side - 1).G, 255);
+        else EXPECT_STREQ(r.Reason, "JPEG 2000 image larger than its codestream can fill");
+    }
+}
+
 // A codestream cut right after a tile-part's start of data: the decoder
 // library overruns its buffers on one (the sanitizers show it), so it is
 // handed the data up to the marker, a tile-part cut within its header. The

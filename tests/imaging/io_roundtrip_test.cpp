@@ -32,6 +32,7 @@ namespace tess {
 namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
+constexpr const char* kOpjDecompress = "/usr/bin/opj_decompress";
 
 // A gradient under noise, or white: the two kinds of picture a writer meets.
 std::unique_ptr<TRDBitmap> Picture(int Width, int Height, bool Photographic, uint32_t Seed = 12345) {
@@ -57,13 +58,9 @@ std::unique_ptr<TRDBitmap> Picture(int Width, int Height, bool Photographic, uin
 
 // What a fresh process read back of a page, against the picture saved.
 struct TReadBack {
-    bool Reported = false, Loaded = false;
-    int32_t Width = 0, Height = 0;
+    test::ChildLoad Load;
     int MostDifference = 0;    // of a sample
     double MeanDifference = 0; // over the samples
-    double Seconds = 0;
-    int64_t PeakBytes = 0;
-    char Reason[200] = {};
 };
 
 // Page Index of Path loaded in a child forked from the test, the meter reading
@@ -71,36 +68,23 @@ struct TReadBack {
 TReadBack ReadBackInChild(const std::string& Path, int Index, TRDBitmap& Expected, double ClockScale) {
     return test::RunInChild<TReadBack>([&] {
         TReadBack r;
-        r.Reported = true;
         TRododUzIO io(nullptr);
         if (Index > 0) io.Params->SetImageIndex(Index);
-        malloc_trim(0);
-        test::ResetPeak();
-        const int64_t before = test::StatusBytes("VmRSS");
-        RDSetLoadClockScale(ClockScale);
-        const double start = test::ProcessSeconds();
-        {
-            TRDLoadScope load;
-            io.LoadFromFile(test::Wide(Path));
-        }
-        r.Seconds = test::ProcessSeconds() - start;
-        r.PeakBytes = std::max<int64_t>(0, test::StatusBytes("VmHWM") - before);
-        r.Loaded = !io.Aborting;
-        std::snprintf(r.Reason, sizeof r.Reason, "%s", io.GetLoadFailReason().c_str());
+        test::MeasureLoad(io, Path, ClockScale, r.Load);
         TRDBitmap& got = *io.GetRDBitmap();
-        r.Width = got.GetWidth(), r.Height = got.GetHeight();
-        if (!r.Loaded || r.Width != Expected.GetWidth() || r.Height != Expected.GetHeight()) return r;
+        const test::ChildLoad& l = r.Load;
+        if (!l.Loaded || l.Width != Expected.GetWidth() || l.Height != Expected.GetHeight()) return r;
         int64_t sum = 0;
         auto& expected = Expected;
-        for (int y = 0; y < r.Height; ++y)
-            for (int x = 0; x < r.Width; ++x) {
+        for (int y = 0; y < l.Height; ++y)
+            for (int x = 0; x < l.Width; ++x) {
                 const TRGB a = got.GetPixelRGB(x, y), b = expected.GetPixelRGB(x, y);
                 for (const int d : {std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)}) {
                     sum += d;
                     r.MostDifference = std::max(r.MostDifference, d);
                 }
             }
-        r.MeanDifference = double(sum) / (3.0 * r.Width * r.Height);
+        r.MeanDifference = double(sum) / (3.0 * l.Width * l.Height);
         return r;
     });
 }
@@ -108,28 +92,30 @@ TReadBack ReadBackInChild(const std::string& Path, int Index, TRDBitmap& Expecte
 // The read back of a page, tried up to three times: a busy machine may slow one load past the clock.
 TReadBack ReadBack(const std::string& Path, int Index, TRDBitmap& Expected) {
     TReadBack r;
-    for (int run = 0; run < 3 && !(r.Reported && r.Loaded); ++run) r = ReadBackInChild(Path, Index, Expected, 2.2);
+    for (int run = 0; run < 3 && !(r.Load.Reported && r.Load.Loaded); ++run)
+        r = ReadBackInChild(Path, Index, Expected, 2.2);
     return r;
 }
 
 std::string Figures(const TReadBack& R) {
     char line[400];
     std::snprintf(line, sizeof line, "%s in %.3f s, %lld MB, %dx%d, samples off by %.3f on average, %d at most%s%s",
-                  R.Loaded ? "read back" : "refused", R.Seconds, static_cast<long long>(R.PeakBytes >> 20), R.Width,
-                  R.Height, R.MeanDifference, R.MostDifference, R.Loaded ? "" : ": ", R.Loaded ? "" : R.Reason);
+                  R.Load.Loaded ? "read back" : "refused", R.Load.Seconds,
+                  static_cast<long long>(R.Load.PeakBytes >> 20), R.Load.Width, R.Load.Height, R.MeanDifference,
+                  R.MostDifference, R.Load.Loaded ? "" : ": ", R.Load.Loaded ? "" : R.Load.Reason);
     return line;
 }
 
 // What a page must come back as: equal for a lossless format, close for the others.
 void ExpectReadBack(const TReadBack& R, TRDBitmap& Expected, double MostMean, int MostSample) {
-    ASSERT_TRUE(R.Reported) << "the child died";
-    ASSERT_TRUE(R.Loaded) << Figures(R);
-    ASSERT_EQ(R.Width, Expected.GetWidth());
-    ASSERT_EQ(R.Height, Expected.GetHeight());
+    ASSERT_TRUE(R.Load.Reported) << "the child died";
+    ASSERT_TRUE(R.Load.Loaded) << Figures(R);
+    ASSERT_EQ(R.Load.Width, Expected.GetWidth());
+    ASSERT_EQ(R.Load.Height, Expected.GetHeight());
     EXPECT_LE(R.MeanDifference, MostMean) << Figures(R);
     EXPECT_LE(R.MostDifference, MostSample) << Figures(R);
     if (test::kOptimised) {
-        EXPECT_LE(R.PeakBytes, (int64_t(300) << 20) + 6 * int64_t(Expected.GetWidth()) * Expected.GetHeight())
+        EXPECT_LE(R.Load.PeakBytes, (int64_t(300) << 20) + 6 * int64_t(Expected.GetWidth()) * Expected.GetHeight())
             << Figures(R);
     }
 }
@@ -141,10 +127,6 @@ struct TTripCase {
     int MostSample;  // and one at most
     // Sets the parameters of the save; may be null.
     void (*Prepare)(TIOParamsVals& Params);
-    // The side of the blank picture where it differs (0: as the photographic):
-    // the JPEG 2000 reader's data rule still refuses a blank 24-megapixel
-    // picture of a few hundred bytes, whose decoding needs more than the floor.
-    int BlankSide = 0;
 };
 
 void PrintTo(const TTripCase& C, std::ostream* Out) { *Out << C.Ext; }
@@ -164,8 +146,8 @@ const TTripCase kFormats[] = {
          P.ICO_BitCountList[0] = 24;
      }},
     {"jpg", 0, 16, 255, nullptr},
-    {"jp2", 0, 8, 255, nullptr, 4000},
-    {"j2k", 0, 8, 255, nullptr, 4000},
+    {"jp2", 0, 8, 255, nullptr},
+    {"j2k", 0, 8, 255, nullptr},
     {"hdp", 0, 8, 255, nullptr},
     {"gif", 0, 24, 255, nullptr},
     {"wbmp", 255, 0, 0, nullptr}, // against the picture made bilevel first
@@ -212,7 +194,7 @@ TEST_P(EachWriter, ReadsBackABlankAndAPhotographicPicture) {
     if (ext == "hdp" && !RDWICAvailable) GTEST_SKIP() << "the HD Photo codec is missing";
     for (const bool photographic : {false, true}) {
         SCOPED_TRACE(photographic ? "photographic" : "blank");
-        TRDBitmap* saved = &Source(!photographic && c.BlankSide ? c.BlankSide : c.Side, photographic);
+        TRDBitmap* saved = &Source(c.Side, photographic);
         TRDBitmap bilevel;
         if (ext == "wbmp") {
             bilevel.Assign(saved);
@@ -223,8 +205,24 @@ TEST_P(EachWriter, ReadsBackABlankAndAPhotographicPicture) {
         const double start = test::ProcessSeconds();
         ASSERT_TRUE(Save(*saved, path, c.Prepare));
         const double saving = test::ProcessSeconds() - start;
-        const TReadBack r = ReadBack(path, 0, *saved);
+        TReadBack r = ReadBack(path, 0, *saved);
         ExpectReadBack(r, *saved, c.MostMean, c.MostSample);
+        // A blank JPEG 2000 picture is a few hundred bytes, decoded by its
+        // pixels: held to the reference decoder's time on it, in the same run.
+        const bool j2k = ext == "jp2" || ext == "j2k";
+        if (j2k && !photographic && test::kOptimised && test::HaveProgram(kOpjDecompress)) {
+            const double opj = test::ToolSeconds(std::string(kOpjDecompress) + " -i " + test::ShellQuote(path) +
+                                                     " -o " + test::ShellQuote(*FDir / "decoded.ppm"),
+                                                 3);
+            // The best of three reads: a busy machine slows one now and then.
+            for (int run = 1; run < 3 && r.Load.Seconds > 1.5 * opj + 1; ++run) {
+                const TReadBack again = ReadBackInChild(path, 0, *saved, 2.2);
+                if (again.Load.Loaded) r.Load.Seconds = std::min(r.Load.Seconds, again.Load.Seconds);
+            }
+            std::printf("[ trip     ] %s blank: opj_decompress %.3f s\n", c.Ext, opj);
+            EXPECT_LE(r.Load.Seconds, 1.5 * opj + 1) << Figures(r);
+            std::remove((*FDir / "decoded.ppm").c_str());
+        }
         std::printf("[ trip     ] %s %s (%lld KB): saved in %.3f s, %s\n", c.Ext,
                     photographic ? "photographic" : "blank",
                     static_cast<long long>(std::ifstream(path, std::ios::ate | std::ios::binary).tellg() >> 10), saving,

@@ -18,6 +18,7 @@
 #include "tests/support/layerbombs.h"
 #include "tests/support/meterjudgement.h"
 #include "tests/support/rastertools.h"
+#include "tests/support/repeatshapes.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/viewlayerfiles.h"
 
@@ -129,6 +130,55 @@ TEST_F(LayersMeterTest, ADeflatedRawLayerIsJudgedByItsCompressedBytesBeforeItInf
         ASSERT_TRUE(v->LayersLoadFromStream(&in)) << v->GetLayersLoadFailReason();
         EXPECT_EQ(v->GetRDBitmap()->GetWidth(), side);
     }
+}
+
+// The layers a load holds at once count together against the pixel limit,
+// lowered to 4096 x 4096 as the fuzz target's sanitized runs lower it: the
+// fuzz seed of 13,617 deflated layers of 104 x 104 (147 megapixels, valid
+// within the default limit) is refused with the limit's words by the sides
+// its records declare, before a row is inflated. Those sanitized runs build
+// the same seed smaller (layers of 83 x 83 within 256 KB), within the limit:
+// that file loads. JPEG layers, whose sides only their reader tells, load
+// while those held stay within it (four of 2000 x 2000) and are refused by
+// the layer that passes it (five).
+TEST_F(LayersMeterTest, LayersHeldAtOnceCountTogetherAgainstThePixelLimit) {
+    const std::string input =
+        test::ReadFile(TESS_TEST_DATA "/../fuzz/corpus/shapes/layers-deflated_raw-13617-held-432MB");
+    const test::shapes::Built seed =
+        test::shapes::FromBytes(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    ASSERT_EQ(seed.Count, 13617u);
+    const test::shapes::Built small = test::shapes::FromBytes(reinterpret_cast<const uint8_t*>(input.data()),
+                                                              input.size(), test::shapes::kFuzzMostBytes / 8, 1024);
+    ASSERT_GT(small.Count, 0u);
+    const Bytes four = Saved(LayersOf(4, 2000, false), 2), five = Saved(LayersOf(5, 2000, false), 2);
+    RDSetMaxImagePixels(int64_t(4096) * 4096);
+    struct Case {
+        const char* Name;
+        const Bytes& File;
+        bool Loads;
+    } cases[] = {
+        {"the seed", seed.File, false},
+        {"the seed as sanitized runs build it", small.File, true},
+        {"four JPEG layers", four, true},
+        {"five JPEG layers", five, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzVect* v = Target();
+        TRDLoadScope load; // kept open, to read the meter after the layers' load
+        TRDMemStream in(c.File.data(), int64_t(c.File.size()));
+        EXPECT_EQ(v->LayersLoadFromStream(&in), c.Loads) << v->GetLayersLoadFailReason();
+        if (c.Loads) {
+            EXPECT_EQ(v->LayersCount(), &c.File == &four ? 4 : int(small.Count));
+            continue;
+        }
+        ExpectUntouched(v);
+        if (&c.File == &seed.File) {
+            EXPECT_EQ(v->GetLayersLoadFailReason(), RDPixelLimitRefusal());
+            EXPECT_LT(RDLoadWorkDone(), 100'000'000);
+        }
+    }
+    RDSetMaxImagePixels(RDDefaultMaxImagePixels);
 }
 
 // Layers are paid by the bytes their decoders read: zeros padded after each

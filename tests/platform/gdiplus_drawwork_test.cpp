@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -83,7 +84,32 @@ TEST(GdiplusDrawWork, ACallPaysForWhatItTouchesAndItsBrush) {
     for (GpBrush* b : std::initializer_list<GpBrush*>{solid, hatch, linear}) GdipDeleteBrush(b);
 }
 
-// Once the load's meter has refused, every call draws nothing and says so.
+// A drawing's calls tell the clock their price as work the file asks for,
+// but no more in all than 1.5 microseconds a byte the load has read past
+// what the budget's floor pays for: a file of a few bytes cannot buy seconds
+// whatever its calls are priced at.
+TEST(GdiplusDrawWork, TheClockAllowsADrawingAsFarAsItsBytesPay) {
+    Canvas c;
+    TRDLoadScope load;
+    RDLoadDeliver(INT64_MAX / 4);
+    const int64_t floor = RDGetLoadBaseBudget() / 1500;
+    Line(c.G, 1, DashStyleDash, 190, 150); // nothing read: nothing told
+    RDLoadConsumed(floor);
+    Line(c.G, 1, DashStyleDash, 190, 150); // the floor's bytes
+    EXPECT_EQ(RDLoadExpectedNs(), 0);
+    RDLoadConsumed(floor + 2000);
+    Line(c.G, 1, DashStyleDash, 190, 150);
+    const int64_t told = RDLoadExpectedNs();
+    EXPECT_GT(told, 0);
+    EXPECT_LE(told, 2000 * 1500);
+    GdipLoadExpectDrawing(1e15); // a drawing priced far past its bytes
+    EXPECT_EQ(RDLoadExpectedNs(), 2000 * 1500);
+    Line(c.G, 1, DashStyleDash, 190, 150);
+    GdipLoadExpectDrawing(-1);
+    GdipLoadExpectDrawing(std::nan(""));
+    EXPECT_EQ(RDLoadExpectedNs(), 2000 * 1500);
+}
+
 TEST(GdiplusDrawWork, ARefusedLoadDrawsNothingMore) {
     Canvas c;
     const std::vector<uint32_t> before = c.Px;

@@ -51,6 +51,29 @@ struct ChildLoad {
     }
 };
 
+// Path loaded into Io in a load scope of its own, in a child, measured into R:
+// what the parent left free is given back first, so that the load's memory
+// shows as the child's growth, and the peak starts again from the present.
+inline void MeasureLoad(TRododUzIO& Io, const std::string& Path, double ClockScale, ChildLoad& R) {
+    malloc_trim(0);
+    ResetPeak();
+    const int64_t before = StatusBytes("VmRSS");
+    RDSetLoadClockScale(ClockScale);
+    const double start = ProcessSeconds();
+    {
+        TRDLoadScope load;
+        Io.LoadFromFile(std::wstring(Path.begin(), Path.end()));
+        R.Work = RDLoadWorkDone();
+    }
+    R.Seconds = ProcessSeconds() - start;
+    R.PeakBytes = std::max<int64_t>(0, StatusBytes("VmHWM") - before);
+    R.Loaded = !Io.Aborting;
+    R.Width = Io.GetRDBitmap()->GetWidth();
+    R.Height = Io.GetRDBitmap()->GetHeight();
+    std::snprintf(R.Reason, sizeof R.Reason, "%s", Io.GetLoadFailReason().c_str());
+    R.Reported = true;
+}
+
 namespace detail {
 
 inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::string& WarmUp, double ClockScale,
@@ -75,28 +98,10 @@ inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::
         io = own.get();
     }
     if (Index >= 0) io->Params->SetImageIndex(Index);
-    // What the parent left free is given back, so that the load's memory shows
-    // as the child's growth; the peak starts again from the present.
-    malloc_trim(0);
-    ResetPeak();
-    const int64_t before = StatusBytes("VmRSS");
-    RDSetLoadClockScale(ClockScale);
-    const double start = ProcessSeconds();
-    {
-        TRDLoadScope load;
-        io->LoadFromFile(std::wstring(Path.begin(), Path.end()));
-        r.Work = RDLoadWorkDone();
-    }
-    r.Seconds = ProcessSeconds() - start;
-    r.PeakBytes = std::max<int64_t>(0, StatusBytes("VmHWM") - before);
-    r.Loaded = !io->Aborting;
-    r.Width = io->GetRDBitmap()->GetWidth();
-    r.Height = io->GetRDBitmap()->GetHeight();
+    MeasureLoad(*io, Path, ClockScale, r);
     if (view) r.Layers = view->LayersCount();
-    std::snprintf(r.Reason, sizeof r.Reason, "%s", io->GetLoadFailReason().c_str());
     // The price of fresh pages is measured only for a load past the bound of time.
     r.Charge = r.Seconds > 2.0 ? MeasureMachineCharge(r.PeakBytes) : MachineCharge{0, Pace()};
-    r.Reported = true;
     return r;
 }
 
