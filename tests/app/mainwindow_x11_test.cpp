@@ -227,14 +227,15 @@ TEST_F(ProgramX11, ShowsAClickedBitmapObjectAsLargeAsTheLimit) {
         return sscanf(Colour.c_str(), "%d,%d,%d", &r, &g, &b) == 3 && std::abs(r - Grey) < 30 &&
                std::abs(g - Grey) < 30 && std::abs(b - Grey) < 30;
     };
-    // Wait for the box itself; the bound only ends a run that hangs.
-    std::string box;
-    for (int i = 0; i < 600 && !near(box, 0); ++i) {
+    // Wait for the box on its white ground (a view not yet painted may read
+    // black all over); the bound only ends a run that hangs.
+    std::string box, white;
+    for (int i = 0; i < 600 && !(near(box, 0) && near(white, 255)); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         box = Pixel(w * 26 / 100, h * 26 / 100);
+        white = Pixel(w * 38 / 100, h * 42 / 100);
     }
     EXPECT_TRUE(near(box, 0)) << box;
-    const std::string white = Pixel(w * 38 / 100, h * 42 / 100);
     EXPECT_TRUE(near(white, 255)) << white;
 }
 
