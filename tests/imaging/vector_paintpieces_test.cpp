@@ -54,31 +54,15 @@ TRDVectObject ScatteredPolygon(int Points, int Side, int BrushStyle) {
     o.BrushStyle = BrushStyle;
     o.PolyClosed = 1;
     o.PolyFrame = {0, 0, Side - 1, Side - 1};
-    uint32_t r = 12345;
-    auto next = [&] {
-        r = r * 1664525u + 1013904223u;
-        return int((r >> 8) % uint32_t(Side));
-    };
-    for (int i = 0; i < Points; ++i) {
-        const int x = next();
-        o.PolyPoints.push_back({x, next()});
-    }
+    o.PolyPoints = test::ScatteredPoints<TPoint>(Points, Side);
     return o;
 }
 
 class PaintPiecesTest : public test::VectViewFixture {
 protected:
-    // A W x H view on a form of its own.
-    TRododUzVect* PlaceView(int W, int H) {
-        TForm* f = ShownForm(W + 40, H + 40);
-        auto* v = new TRododUzVect(f);
-        v->SetBounds(0, 0, W, H);
-        v->SetParent(f);
-        return v;
-    }
     // The objects file a view writes of Objects over a Side x Side picture.
     std::string SavedByAView(const std::vector<TRDVectObject>& Objects, int Side, const char* Name) {
-        TRododUzVect* v = PlaceView(200, 160);
+        TRododUzVect* v = PlaceVectView(200, 160);
         EXPECT_TRUE(v->GetRDBitmap()->Allocate(Side, Side, rd24RGB));
         v->GetRDBitmap()->Fill(double(0xFFFFFF));
         for (const TRDVectObject& o : Objects) v->AddObjectRecord(o);
@@ -114,7 +98,7 @@ protected:
 // 50, 100 and 400 %, ends within two seconds of processor time.
 TEST_F(PaintPiecesTest, ALongWideStrokePaintsWithinItsBoundAtEveryZoom) {
     const std::string file = SavedByAView({drawings::Zigzag(60'000)}, 1000, "long-stroke.rdv");
-    TRododUzVect* v = PlaceView(800, 600);
+    TRododUzVect* v = PlaceVectView(800, 600);
     const double start = test::ThreadSeconds();
     v->GetIO()->LoadFromFile(test::Wide(file));
     const double load = test::ThreadSeconds() - start;
@@ -138,7 +122,7 @@ TEST_F(PaintPiecesTest, AFillOfAPolygonOverItselfEndsWithinItsBound) {
             SCOPED_TRACE(std::to_string(points) + (brush == bsSolid ? " solid" : " hatched"));
             const std::string file =
                 SavedByAView({ScatteredPolygon(points, 3000, brush)}, 3000, "scattered-polygon.rdv");
-            TRododUzVect* v = PlaceView(800, 600);
+            TRododUzVect* v = PlaceVectView(800, 600);
             const double start = test::ThreadSeconds();
             v->GetIO()->LoadFromFile(test::Wide(file));
             const double load = test::ThreadSeconds() - start;
@@ -162,7 +146,7 @@ TEST_F(PaintPiecesTest, AFillOfAPolygonOverItselfEndsWithinItsBound) {
 // with no view: its objects drawn into the picture end within two seconds,
 // loaded or refused with the meter's reason.
 TEST_F(PaintPiecesTest, AnAllFileOfWidePensEndsWithinItsBound) {
-    TRododUzVect* v = PlaceView(200, 160);
+    TRododUzVect* v = PlaceVectView(200, 160);
     constexpr int side = 4000;
     ASSERT_TRUE(v->GetRDBitmap()->Allocate(side, side, rd24RGB));
     v->GetRDBitmap()->Fill(double(0xFFFFFF));

@@ -28,13 +28,18 @@ protected:
         RDFinalize();
         ControlsTest::TearDown();
     }
+    // A W x H view on a shown form with room around it.
+    TRododUzVect* PlaceVectView(int W, int H) {
+        TForm* f = ShownForm(W + 40, H + 40);
+        auto* v = new TRododUzVect(f);
+        v->SetBounds(0, 0, W, H);
+        v->SetParent(f);
+        return v;
+    }
     // A 200 x 160 view holding an IW x IH 24-bit image, filled with Color
     // unless it is negative.
     TRododUzVect* PlaceVect(int IW, int IH, double Color = -1) {
-        TForm* f = ShownForm(240, 200);
-        auto* v = new TRododUzVect(f);
-        v->SetBounds(0, 0, 200, 160);
-        v->SetParent(f);
+        TRododUzVect* v = PlaceVectView(200, 160);
         EXPECT_TRUE(v->GetRDBitmap()->Allocate(IW, IH, rd24RGB));
         if (Color >= 0) v->GetRDBitmap()->Fill(Color);
         return v;

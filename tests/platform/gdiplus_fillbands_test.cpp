@@ -22,22 +22,6 @@ namespace {
 
 using Canvas = test::GdipCanvas;
 
-// Points points scattered over a Side x Side surface: as one closed polygon,
-// its edges cross each other everywhere, and each row crosses a third of them.
-std::vector<GpPoint> Scattered(int Points, int Side) {
-    std::vector<GpPoint> p;
-    uint32_t r = 12345;
-    auto next = [&] {
-        r = r * 1664525u + 1013904223u;
-        return int((r >> 8) % uint32_t(Side));
-    };
-    for (int i = 0; i < Points; ++i) {
-        const int x = next();
-        p.push_back({x, next()});
-    }
-    return p;
-}
-
 struct BrushShape {
     const char* Name;
     bool Hatched;
@@ -71,7 +55,7 @@ const BrushShape kBrushes[] = {
 // composed once: the picture is the one a single call draws outside a load.
 TEST(GdiplusFillBands, AFillInBandsDrawsWhatOneCallDraws) {
     constexpr int kSide = 400;
-    const std::vector<GpPoint> points = Scattered(3000, kSide);
+    const std::vector<GpPoint> points = test::ScatteredPoints<GpPoint>(3000, kSide);
     for (const BrushShape& b : kBrushes) {
         SCOPED_TRACE(b.Name);
         Canvas one(kSide), bands(kSide);
@@ -100,7 +84,7 @@ TEST(GdiplusFillBands, APolygonOverItselfIsPricedWithinTwiceItsCost) {
     if (!test::kOptimised) GTEST_SKIP() << "timed in the optimised build";
     constexpr int kSide = 3000;
     for (const int n : {1500, 4500}) {
-        const std::vector<GpPoint> points = Scattered(n, kSide);
+        const std::vector<GpPoint> points = test::ScatteredPoints<GpPoint>(n, kSide);
         std::vector<std::pair<std::string, std::function<void(GpGraphics*)>>> draws;
         for (const BrushShape& b : kBrushes)
             draws.push_back({b.Name, [&](GpGraphics* G) { EXPECT_EQ(Fill(G, b, points), Ok); }});
@@ -124,7 +108,7 @@ TEST(GdiplusFillBands, APolygonOverItselfIsPricedWithinTwiceItsCost) {
 
 // Within a load, the clock is read between the bands of a dear fill.
 TEST(GdiplusFillBands, ADearFillIsStoppedByTheClockWithinTheCall) {
-    const std::vector<GpPoint> points = Scattered(3000, 1500);
+    const std::vector<GpPoint> points = test::ScatteredPoints<GpPoint>(3000, 1500);
     test::ExpectStoppedByTheClock(1500, [&](GpGraphics* G) { return Fill(G, kBrushes[0], points); });
 }
 

@@ -31,6 +31,24 @@ inline constexpr bool kOptimised = false;
 // read up to this many times what it reads here.
 inline constexpr double kSlowerMachine = 2.2;
 
+// Points points scattered over a Side x Side square, the same each run, as
+// Point{x, y}: as one closed polygon, its edges cross each other everywhere,
+// and each row crosses a third of them.
+template <class Point>
+std::vector<Point> ScatteredPoints(int Points, int Side) {
+    std::vector<Point> p;
+    uint32_t r = 12345;
+    auto next = [&] {
+        r = r * 1664525u + 1013904223u;
+        return int((r >> 8) % uint32_t(Side));
+    };
+    for (int i = 0; i < Points; ++i) {
+        const int x = next();
+        p.push_back({x, next()});
+    }
+    return p;
+}
+
 // Plain ASCII text (a test's paths) as the library's wide strings.
 inline std::wstring Wide(const std::string& Ascii) { return std::wstring(Ascii.begin(), Ascii.end()); }
 
