@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace tess {
 namespace {
@@ -68,6 +69,11 @@ TEST_F(CoveringBitmap, BecomesThePictureAndEveryNearMissIsDrawnAlike) {
              O.Y1 += 2, O.Y2 += 2;
          }},
         {"stretched", false, kW / 2, kH / 2, [](TRDVectObject&) {}},
+        {"given from its far corner", true, kW, kH,
+         [](TRDVectObject& O) {
+             std::swap(O.X1, O.X2);
+             std::swap(O.Y1, O.Y2);
+         }},
         {"with its own alpha", false, kW, kH, [](TRDVectObject&) {}, true},
         {"with another object", false, kW, kH, [](TRDVectObject&) {}, false, true},
     };
