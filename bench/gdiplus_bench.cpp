@@ -285,6 +285,27 @@ void BM_GdiplusLongWideStroke(benchmark::State& State) {
 }
 BENCHMARK(BM_GdiplusLongWideStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A dashed wave of 2000 short unsteady segments with a one-pixel pen, as a
+// drawing's polylines have them, over 4000 x 4000: by the thin pen's own
+// coverage (0), or in one cairo stroke (1).
+void BM_GdiplusThinDashedWave(benchmark::State& State) {
+    Surface s(4000);
+    std::vector<GpPointF> p;
+    uint32_t r = 95;
+    for (int k = 0; k < 2000; ++k) {
+        r = r * 1664525u + 1013904223u;
+        p.push_back({REAL(1000 + k * 0.2), REAL(2000 + 160 * std::sin(k / 150.0) + (r >> 29) * 0.2)});
+    }
+    GpPen* pen = nullptr;
+    GdipCreatePen1(0xFF204080, 1, UnitPixel, &pen);
+    GdipSetPenDashStyle(pen, DashStyleDash);
+    GdipDebugDrawWhole(State.range(0) != 0);
+    for (auto _ : State) benchmark::DoNotOptimize(GdipDrawLines(s.G, pen, p.data(), int(p.size())));
+    GdipDebugDrawWhole(false);
+    GdipDeletePen(pen);
+}
+BENCHMARK(BM_GdiplusThinDashedWave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // A closed polygon of 3000 points scattered over 2000 x 2000, filled with a
 // translucent colour within a load: in bands of rows into a mask (0), or in
 // one cairo fill (1).

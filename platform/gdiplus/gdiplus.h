@@ -312,8 +312,9 @@ void GdipFree(void* Ptr);
 // allocations that fail even while started.
 int GdipDebugStartupCount();
 void GdipDebugFailAllocations(int Count);
-// Whole: every stroke and fill is drawn in one call, never in pieces or
-// bands (the yardstick of the benchmarks and the figures of the tests).
+// Whole: every stroke and fill is drawn in one cairo call, never in pieces,
+// bands or a thin pen's own coverage (the yardstick of the benchmarks and
+// the figures of the tests).
 void GdipDebugDrawWhole(bool Whole);
 // Within a load, tells its meter drawing work of Ns nanoseconds that the
 // file's records ask for, before it is drawn: the clock allows it as far as

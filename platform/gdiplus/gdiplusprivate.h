@@ -163,6 +163,13 @@ struct TStrokeStyle {
     cairo_antialias_t Antialias = CAIRO_ANTIALIAS_DEFAULT;
 };
 bool StrokeWorthPieces(double Ns);
+// A pen of a device pixel or so over a path of many segments, drawn by our
+// own coverage (thinstroke.cpp): cairo's stroker costs about a microsecond a
+// segment, most of it for pixels such a pen never reaches. False when the
+// stroke is not of that kind (the path then stays for cairo); else Drawn
+// says whether it was drawn (false: the meter refused on the way), and the
+// path is consumed.
+bool StrokeThin(cairo_t* Cr, const GpGraphics* G, const TStrokeStyle& Style, bool& Drawn);
 bool StrokeInPieces(cairo_t* Cr, const GpGraphics* G, const TStrokeStyle& Style, double Ns);
 // The fill of the current path with Brush (Ns: its price, in nanoseconds):
 bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush, double* Ns = nullptr);

@@ -115,7 +115,9 @@ bool StrokeCurrent(cairo_t* Cr, GpGraphics* G, GpPen* Pen) {
         }
         cairo_path_destroy(p);
     }
-    if (gdip::StrokeWorthPieces(ns) && !gDrawWhole) {
+    if (bool drawn = true; !gDrawWhole && gdip::StrokeThin(Cr, G, style, drawn)) {
+        if (!drawn) return false;
+    } else if (gdip::StrokeWorthPieces(ns) && !gDrawWhole) {
         if (!gdip::StrokeInPieces(Cr, G, style, ns)) return false;
     } else {
         cairo_stroke(Cr);

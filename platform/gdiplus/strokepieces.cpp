@@ -15,6 +15,7 @@
 // call's but where smoothed edges of two pieces meet in a pixel: their
 // coverages are joined as if they did not overlap there.
 
+#include "platform/gdiplus/coveragemask.h"
 #include "platform/gdiplus/gdiplusprivate.h"
 #include "platform/sys/loadmeter.h"
 
@@ -32,8 +33,6 @@ constexpr double kPieceNs = 2e6;
 // Nor more segments than this: a path that winds over itself puts all its
 // edges on each row, and the rasterizer sorts each row's crossings.
 constexpr double kPieceSegments = 128;
-// The mask cleared, and composed through once, a pixel.
-constexpr double kMaskPixelNs = 0.7;
 // A point of the path walked again for each band of a fill.
 constexpr double kPathPointNs = 150;
 // A new context's, which the pens keep.
@@ -41,39 +40,6 @@ constexpr double kMiterLimit = 10;
 // Coverage of the pieces joined: the rasterizer's own fast path, where
 // keeping the most of two pixels' coverages takes a slow general one.
 constexpr cairo_operator_t kUnion = CAIRO_OPERATOR_OVER;
-
-struct TPt {
-    double X, Y;
-};
-
-struct TFigure {
-    std::vector<TPt> Pts;
-    bool Closed = false;
-};
-
-// The current path flattened, in user space, figure by figure.
-std::vector<TFigure> FlatFigures(cairo_t* Cr) {
-    std::vector<TFigure> figures;
-    cairo_path_t* p = cairo_copy_path_flat(Cr);
-    for (int i = 0; i < p->num_data; i += p->data[i].header.length) {
-        const cairo_path_data_t* d = &p->data[i];
-        switch (d->header.type) {
-        case CAIRO_PATH_MOVE_TO: figures.push_back({{{d[1].point.x, d[1].point.y}}, false}); break;
-        case CAIRO_PATH_LINE_TO:
-            if (figures.empty()) figures.push_back({{{d[1].point.x, d[1].point.y}}, false});
-            else figures.back().Pts.push_back({d[1].point.x, d[1].point.y});
-            break;
-        case CAIRO_PATH_CLOSE_PATH:
-            if (!figures.empty()) figures.back().Closed = true;
-            break;
-        default: break;
-        }
-    }
-    cairo_path_destroy(p);
-    // A lone move draws nothing.
-    std::erase_if(figures, [](const TFigure& F) { return F.Pts.size() < 2; });
-    return figures;
-}
 
 // A run of a figure's points stroked on its own; a dashed run starts its
 // pattern at DashOffset.
@@ -265,77 +231,30 @@ void AddPathData(cairo_t* Cr, const cairo_path_t* Path) {
     }
 }
 
-// A coverage mask over a device box of G's surface within the context's
-// clip, with a context of its own drawing into it as Cr's user space does.
-// Composed through once, the context's source is laid down where it covers.
-class TCoverageMask {
-public:
-    // Box: the device box the drawing may reach. Ready() is false when the
-    // box is empty (Refused() false: nothing to draw) or the meter refuses
-    // the mask.
-    TCoverageMask(cairo_t* Cr, const GpGraphics* G, double X1, double Y1, double X2, double Y2) : FCr(Cr) {
-        cairo_get_matrix(Cr, &FMatrix);
-        cairo_matrix_t identity;
-        cairo_matrix_init_identity(&identity);
-        double cx1, cy1, cx2, cy2;
-        cairo_set_matrix(Cr, &identity);
-        cairo_clip_extents(Cr, &cx1, &cy1, &cx2, &cy2);
-        cairo_set_matrix(Cr, &FMatrix);
-        const double left = std::max({X1, cx1, 0.0}), top = std::max({Y1, cy1, 0.0});
-        const double right = std::min({X2, cx2, double(G->Width)}), bottom = std::min({Y2, cy2, double(G->Height)});
-        if (!(right > left && bottom > top)) return;
-        FX = int(std::floor(left)), FY = int(std::floor(top));
-        FW = int(std::ceil(right)) - FX, FH = int(std::ceil(bottom)) - FY;
-        const int64_t bytes = int64_t(cairo_format_stride_for_width(CAIRO_FORMAT_A8, FW)) * FH;
-        FRefused = (bytes >= RDLoadSmallBytes && !RDLoadMemoryAllowed(bytes)) ||
-                   !RDLoadNsAllowed(TRDLoadWork::DrawPixel, double(FW) * FH * kMaskPixelNs);
-        if (FRefused) return;
-        FMask = cairo_image_surface_create(CAIRO_FORMAT_A8, FW, FH);
-        if (cairo_surface_status(FMask) != CAIRO_STATUS_SUCCESS) {
-            FRefused = true;
-            return;
-        }
-        FContext = cairo_create(FMask);
-        cairo_matrix_t shifted = FMatrix;
-        shifted.x0 -= FX, shifted.y0 -= FY;
-        cairo_set_matrix(FContext, &shifted);
-        cairo_set_source_rgba(FContext, 0, 0, 0, 1);
-    }
-    ~TCoverageMask() {
-        if (FContext) cairo_destroy(FContext);
-        if (FMask) cairo_surface_destroy(FMask);
-    }
-    TCoverageMask(const TCoverageMask&) = delete;
-    TCoverageMask& operator=(const TCoverageMask&) = delete;
-
-    bool Ready() const { return FContext != nullptr; }
-    bool Refused() const { return FRefused; }
-    cairo_t* Context() const { return FContext; }
-    // The mask's rows in device pixels.
-    int Top() const { return FY; }
-    int Bottom() const { return FY + FH; }
-    // Lays the source of Cr down through the mask.
-    void Compose() {
-        cairo_destroy(FContext);
-        FContext = nullptr;
-        cairo_surface_flush(FMask);
-        cairo_matrix_t identity;
-        cairo_matrix_init_identity(&identity);
-        cairo_set_matrix(FCr, &identity);
-        cairo_mask_surface(FCr, FMask, FX, FY);
-        cairo_set_matrix(FCr, &FMatrix);
-    }
-
-private:
-    cairo_t* FCr;
-    cairo_matrix_t FMatrix;
-    cairo_surface_t* FMask = nullptr;
-    cairo_t* FContext = nullptr;
-    int FX = 0, FY = 0, FW = 0, FH = 0;
-    bool FRefused = false;
-};
-
 } // namespace
+
+std::vector<TFigure> FlatFigures(cairo_t* Cr) {
+    std::vector<TFigure> figures;
+    cairo_path_t* p = cairo_copy_path_flat(Cr);
+    for (int i = 0; i < p->num_data; i += p->data[i].header.length) {
+        const cairo_path_data_t* d = &p->data[i];
+        switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO: figures.push_back({{{d[1].point.x, d[1].point.y}}, false}); break;
+        case CAIRO_PATH_LINE_TO:
+            if (figures.empty()) figures.push_back({{{d[1].point.x, d[1].point.y}}, false});
+            else figures.back().Pts.push_back({d[1].point.x, d[1].point.y});
+            break;
+        case CAIRO_PATH_CLOSE_PATH:
+            if (!figures.empty()) figures.back().Closed = true;
+            break;
+        default: break;
+        }
+    }
+    cairo_path_destroy(p);
+    // A lone move draws nothing.
+    std::erase_if(figures, [](const TFigure& F) { return F.Pts.size() < 2; });
+    return figures;
+}
 
 bool StrokeWorthPieces(double Ns) { return Ns > 4 * kPieceNs; }
 
