@@ -13,6 +13,8 @@
 
 namespace tess::gdip {
 
+// A new context's mitre limit, which the pens keep.
+constexpr double kMiterLimit = 10;
 // The mask cleared, and composed through once, a pixel.
 constexpr double kCoverageMaskPixelNs = 0.7;
 

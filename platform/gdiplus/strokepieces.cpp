@@ -35,8 +35,6 @@ constexpr double kPieceNs = 2e6;
 constexpr double kPieceSegments = 128;
 // A point of the path walked again for each band of a fill.
 constexpr double kPathPointNs = 150;
-// A new context's, which the pens keep.
-constexpr double kMiterLimit = 10;
 // Coverage of the pieces joined: the rasterizer's own fast path, where
 // keeping the most of two pixels' coverages takes a slow general one.
 constexpr cairo_operator_t kUnion = CAIRO_OPERATOR_OVER;

@@ -34,8 +34,6 @@ namespace {
 constexpr double kThinWidth = 1.5;
 // Shorter paths go to cairo: a few segments cost it little.
 constexpr size_t kThinSegments = 32;
-// A new context's, which the pens keep.
-constexpr double kMiterLimit = 10;
 // Device coordinates this far out are left to cairo.
 constexpr double kFarOut = 1e7;
 // Pieces this far apart along the path, in device pixels, or less, are
