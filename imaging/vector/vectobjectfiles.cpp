@@ -3,10 +3,12 @@
 #include "imaging/vector/vectobjectfiles.h"
 
 #include "imaging/core/loadmeter.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/core/startcode.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioobjects.h"
+#include "imaging/proc/prockernels.h"
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectpaintreach.h"
@@ -187,8 +189,9 @@ bool DrawnOnCanvas(TRododUzVect* View, int Width, int Height, bool Antialias, st
 }
 
 // The image of View sized to Width x Height and made transparent white, so
-// that only the objects show. False when it cannot be made.
-bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
+// that only the objects show. False when it cannot be made. Own: View is the
+// load's temporary view, which nobody else sees.
+bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason, bool Own = false) {
     // The picture is held beside the objects' bitmaps until the load ends.
     RDLoadHold(RDImageCost(Width, Height, 32), int64_t(Width) * Height);
     TRDBitmap* image = View->GetRDBitmap();
@@ -219,7 +222,16 @@ bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
     if (image->IsEmpty() && !image->Allocate(Width, Height, rd24RGB)) return failed("image not allocated");
     proc->ImageResize(Width, Height, 0, 0, 255);
     if (image->GetWidth() != Width || image->GetHeight() != Height) return failed("image not resized to the objects");
-    proc->Fill(TRGB{255, 255, 255});
+    if (!Own || proc->AutoUndo || View->HasSelection()) {
+        proc->Fill(TRGB{255, 255, 255});
+    } else {
+        // The load's own view keeps no undo and has no selection to keep to:
+        // filled at once, without the selection mask of the picture's size
+        // an operation asks for.
+        RDFillRect24(image, 0, 0, Width, Height, RDPackRGB(TRGB{255, 255, 255}));
+        View->Update();
+        View->ImageChange();
+    }
     TRDBitmap* alpha = image->GetAlphaChannel();
     alpha->Fill(0);
     alpha->FullFlag = false;
@@ -348,7 +360,7 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
                 covered = true;
                 ok = TakeCoveringBitmap(temp.get(), whole, Reason);
             } else {
-                ok = ok && SizeImage(temp.get(), w, h, Reason);
+                ok = ok && SizeImage(temp.get(), w, h, Reason, true);
             }
         } else if (FileType == kRDIOObjectsLayers) {
             temp->LayersMergedAfterLoad = true;

@@ -42,6 +42,25 @@ uint32_t Bgrx(TColor C) {
     return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
+// B made W x H, 32 bits a pixel, its pixels left as fresh memory holds them:
+// every caller writes what it reads back before it reads it, so the white a
+// class bitmap is sized in would be a whole pass of the plane for nothing.
+void SizeUnfilled(TBitmap* B, int W, int H) {
+    if (B->GetWidth() == W && B->GetHeight() == H) return;
+    BITMAPINFO info{};
+    BITMAPINFOHEADER& h = info.bmiHeader;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = W, h.biHeight = H; // bottom-up, as the class bitmap keeps its rows
+    h.biPlanes = 1, h.biBitCount = 32, h.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP made = W > 0 && H > 0 ? CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!made) {
+        B->SetSize(W, H); // its own failure, as before
+        return;
+    }
+    B->SetHandle(made);
+}
+
 void FillSurface(TBitmap* B, TColor C) {
     const uint32_t v = Bgrx(C);
     for (int y = 0; y < B->GetHeight(); ++y) std::fill_n(static_cast<uint32_t*>(B->GetScanLine(y)), B->GetWidth(), v);
@@ -284,7 +303,7 @@ bool TRDVectPainter::Begin(TRDBitmap& Target, const TRect& Area) {
     // Kept between drawings; a new size only when the area changed. The work
     // planes are sized when a drawing needs them.
     if (!RDLoadBufferAllowed(PlaneBytes(FSurface.get(), w, h))) return false;
-    if (FSurface->GetWidth() != w || FSurface->GetHeight() != h) FSurface->SetSize(w, h);
+    SizeUnfilled(FSurface.get(), w, h);
     for (int y = 0; y < h; ++y) {
         const uint8_t* from = Target.GetScanline(FArea.top + y) + 3 * size_t(FArea.left);
         auto* to = static_cast<uint8_t*>(FSurface->GetScanLine(y));
@@ -306,7 +325,7 @@ bool TRDVectPainter::PlaceWork(TBitmap* Work, TBitmap* Alpha, const TRect& R) {
     // Both asked for together: neither is made when the two would pass.
     if (!RDLoadBufferAllowed((kept(Work) ? 0 : 4 * w * h) + (kept(Alpha) ? 0 : 4 * w * h))) return false;
     for (TBitmap* p : {Work, Alpha})
-        if (!kept(p)) p->SetSize(int(w), int(h));
+        if (!kept(p)) SizeUnfilled(p, int(w), int(h));
     FPlaneAt = at;
     return true;
 }
@@ -315,15 +334,21 @@ TRect TRDVectPainter::OnPlane(const TRect& R) const {
     return TRect{R.left - FPlaneAt.x, R.top - FPlaneAt.y, R.right - FPlaneAt.x, R.bottom - FPlaneAt.y};
 }
 
-void TRDVectPainter::End(TRDBitmap& Target) {
+void TRDVectPainter::End(TRDBitmap& Target, bool Blacken) {
     FCanvas.reset();
     const int w = FKept.right - FKept.left;
+    // A surface copied back whole is blackened row by row as each is copied,
+    // while the row is at hand: not in a second pass over the whole plane.
+    const bool rows = Blacken && FKept.left == FArea.left && FKept.top == FArea.top && FKept.right == FArea.right &&
+                      FKept.bottom == FArea.bottom;
     for (int y = FKept.top; y < FKept.bottom; ++y) {
-        const auto* from =
-            static_cast<const uint8_t*>(FSurface->GetScanLine(y - FArea.top)) + 4 * size_t(FKept.left - FArea.left);
+        auto* row = static_cast<uint8_t*>(FSurface->GetScanLine(y - FArea.top));
+        const uint8_t* from = row + 4 * size_t(FKept.left - FArea.left);
         uint8_t* to = Target.GetScanline(y) + 3 * size_t(FKept.left);
         for (int x = 0; x < w; ++x, from += 4, to += 3) to[0] = from[0], to[1] = from[1], to[2] = from[2];
+        if (rows) std::memset(row, 0, 4 * size_t(FSurface->GetWidth()));
     }
+    if (Blacken && !rows) FillSurface(FSurface.get(), clBlack);
 }
 
 namespace {
@@ -476,13 +501,13 @@ int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect&
             DrawLayered(s, O, H);
         }
     });
-    End(Target);
     // Drawn into an image with an alpha channel: the objects' own coverage
     // joins it, or a transparent image would hide them. The colours are in
-    // the target already, so the surface takes the coverage: no second plane
-    // of the picture's size.
-    if (!Options.OnView && Target.HasAlphaChannel() && Paid(TRDLoadWork::ComposePixel, 2 * int64_t(w), h)) {
-        FillSurface(FSurface.get(), clBlack);
+    // the target once End copied them back, so the surface takes the
+    // coverage, from black: no second plane of the picture's size.
+    const bool coverage = !Options.OnView && Target.HasAlphaChannel() && Paid(TRDLoadWork::ComposePixel, 2 * w, h);
+    End(Target, coverage);
+    if (coverage) {
         TRDVectPaintOptions alphaOpt = Options;
         TState a{View, alphaOpt, Target};
         EachObject(View, hobj, [&](TRDVectObject& O, int H) {

@@ -107,7 +107,9 @@ private:
     int DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect& Own, int Overlap, int hobj,
                  const TRDVectPaintOptions& Options);
     bool Begin(TRDBitmap& Target, const TRect& Area);
-    void End(TRDBitmap& Target);
+    // The surface's kept part copied back to Target; Blacken leaves the
+    // surface black after, for the coverage drawn on it next.
+    void End(TRDBitmap& Target, bool Blacken = false);
     // The work planes made to cover R of the surface times the scale, from
     // FPlaneAt; false when the load refuses them.
     bool PlaceWork(TBitmap* Work, TBitmap* Alpha, const TRect& R);
