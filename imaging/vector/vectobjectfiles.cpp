@@ -188,22 +188,28 @@ bool DrawnOnCanvas(TRododUzVect* View, int Width, int Height, bool Antialias, st
     return DrawnWithinTheMeter(View, &trial, Antialias, Reason);
 }
 
-// The image of View sized to Width x Height and made transparent white, so
-// that only the objects show. False when it cannot be made. Own: View is the
-// load's temporary view, which nobody else sees.
-bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason, bool Own = false) {
-    // The picture is held beside the objects' bitmaps until the load ends.
+// The picture of Width x Height that View's image becomes is held beside the
+// objects' bitmaps until the load ends, and the largest block made for it is
+// asked for before the image changes, so that its refusal leaves the image
+// as it was (a class-library image does not ask). False when it is refused.
+bool HoldImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
     RDLoadHold(RDImageCost(Width, Height, 32), int64_t(Width) * Height);
     TRDBitmap* image = View->GetRDBitmap();
-    // The meter is asked for the largest block made here before the image
-    // changes, so that its refusal leaves the image as it was (a class-library
-    // image does not ask); the pictures ask again as they are made.
+    // The pictures ask again as they are made.
     const int bits = RDFormatBitsPerPixel[image->IsEmpty() ? rd24RGB : image->GetPixelFormat()];
     const int64_t largest = std::max(RDBitmapRowLen(Width, bits), RDBitmapRowLen(Width, 8)) * Height;
     if (!RDLoadMemoryAllowed(largest)) {
         Reason = RDLoadRefusal();
         return false;
     }
+    return true;
+}
+
+// The image of View, held (HoldImage), sized to Width x Height and made
+// transparent white, so that only the objects show. False when it cannot be
+// made. Own: View is the load's temporary view, which nobody else sees.
+bool FillImage(TRododUzView* View, int Width, int Height, std::string& Reason, bool Own) {
+    TRDBitmap* image = View->GetRDBitmap();
     // The machine's measure may still refuse the load while the image is
     // sized and filled: the image is then put back as it was, from a copy.
     TRDBitmap kept;
@@ -238,6 +244,10 @@ bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason, b
     // The load's meter may have refused one of the pictures made here.
     if (RDLoadRefused()) return failed("");
     return true;
+}
+
+bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
+    return HoldImage(View, Width, Height, Reason) && FillImage(View, Width, Height, Reason, false);
 }
 
 // View's image becomes Whole, the objects' one bitmap that covers it, as
@@ -352,15 +362,19 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         std::unique_ptr<TRododUzVect> temp = TemporaryView();
         // One opaque bitmap object over the whole picture is the drawing:
         // its pixels become the picture, not drawn onto a second one.
-        bool covered = false;
+        bool covered = false, drawn = false;
         if (FileType == kRDIOObjectsRDV) {
             int w = 0, h = 0;
             ok = temp->LoadFromFileRDV(FileName) && CanvasForObjects(temp.get(), true, w, h, Reason);
             if (TRDBitmap* whole = ok ? temp->CoveringBitmap(w, h, true) : nullptr) {
                 covered = true;
                 ok = TakeCoveringBitmap(temp.get(), whole, Reason);
+            } else if (ok && HoldImage(temp.get(), w, h, Reason)) {
+                // Drawn on the picture as it is made; else it is sized, filled and drawn on.
+                drawn = temp->DrawObjectsOnGround(w, h, clWhite, true);
+                ok = drawn || FillImage(temp.get(), w, h, Reason, true);
             } else {
-                ok = ok && SizeImage(temp.get(), w, h, Reason, true);
+                ok = false;
             }
         } else if (FileType == kRDIOObjectsLayers) {
             temp->LayersMergedAfterLoad = true;
@@ -373,7 +387,7 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         if (!ok && Reason.empty()) Reason = "not readable";
         if (ok && FileType != kRDIOObjectsRDV) temp->LayersMergeAll();
         // The load's meter judges the drawing while it runs.
-        if (ok && FileType != kRDIOObjectsLayers && !covered) temp->CopyObjectsToBack(true);
+        if (ok && FileType != kRDIOObjectsLayers && !covered && !drawn) temp->CopyObjectsToBack(true);
         // A picture the load's meter refused while merging or drawing is not the image's.
         if (ok && RDLoadRefused()) ok = false, Reason = RDLoadRefusal();
         if (ok) {

@@ -7,6 +7,7 @@
 #include "imaging/core/geometry.h"
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/resample.h"
+#include "imaging/core/utils.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectpaintreach.h"
 #include "imaging/vector/vectpaintstate.h"
@@ -492,15 +493,7 @@ int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect&
     if (!Begin(Target, area)) return 0;
     FKept = Own;
     TState s{View, Options, Target};
-    EachObject(View, hobj, [&](TRDVectObject& O, int H) {
-        if (scale) {
-            DrawLayered(s, O, H, scale);
-        } else if (DrawnDirect(O, Options)) {
-            if (DrawOne(s, O, H)) ++s.Drawn;
-        } else {
-            DrawLayered(s, O, H);
-        }
-    });
+    DrawColours(s, hobj, scale);
     // Drawn into an image with an alpha channel: the objects' own coverage
     // joins it, or a transparent image would hide them. The colours are in
     // the target once End copied them back, so the surface takes the
@@ -508,15 +501,7 @@ int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect&
     const bool coverage = !Options.OnView && Target.HasAlphaChannel() && Paid(TRDLoadWork::ComposePixel, 2 * w, h);
     End(Target, coverage);
     if (coverage) {
-        TRDVectPaintOptions alphaOpt = Options;
-        TState a{View, alphaOpt, Target};
-        EachObject(View, hobj, [&](TRDVectObject& O, int H) {
-            TGreyed greyed(O, !(O.Kind == vokBitmap && View.GetSharedBitmap(O.BitmapIndex)));
-            FAlphaPass = true;
-            DrawOne(a, O, H);
-            FAlphaPass = false;
-        });
-        FCanvas.reset();
+        DrawCoverage(View, Target, hobj, Options);
         TRDBitmap* alpha = Target.GetAlphaChannel();
         for (int y = FKept.top; y < FKept.bottom; ++y) {
             const auto* c =
@@ -531,6 +516,108 @@ int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect&
         alpha->FullFlag = false;
     }
     return s.Drawn;
+}
+
+void TRDVectPainter::DrawColours(TState& S, int hobj, int Scale) {
+    EachObject(S.View, hobj, [&](TRDVectObject& O, int H) {
+        if (Scale) {
+            DrawLayered(S, O, H, Scale);
+        } else if (DrawnDirect(O, S.Opt)) {
+            if (DrawOne(S, O, H)) ++S.Drawn;
+        } else {
+            DrawLayered(S, O, H);
+        }
+    });
+}
+
+void TRDVectPainter::DrawCoverage(TRododUzVect& View, TRDBitmap& Target, int hobj, const TRDVectPaintOptions& Options) {
+    TRDVectPaintOptions alphaOpt = Options;
+    TState a{View, alphaOpt, Target};
+    EachObject(View, hobj, [&](TRDVectObject& O, int H) {
+        TGreyed greyed(O, !(O.Kind == vokBitmap && View.GetSharedBitmap(O.BitmapIndex)));
+        FAlphaPass = true;
+        DrawOne(a, O, H);
+        FAlphaPass = false;
+    });
+    FCanvas.reset();
+}
+
+bool TRDVectPainter::DrawOnGround(TRododUzVect& View, TRDBitmap& Target, int Width, int Height, TColor Ground,
+                                  const TRDVectPaintOptions& Options) {
+    const int64_t w = Width, h = Height;
+    // One surface holds the whole picture, as Draw would draw it, and no
+    // hook sees the passes in another order than Draw's.
+    if (View.HideObjects || View.OnBeforeDrawObject || View.OnAfterDrawObject || Options.OnView ||
+        Options.Supersample || w <= 0 || h <= 0 || w > GdipMaxSurfaceSide || h > GdipMaxSurfaceSide ||
+        4 * w * h > 2 * kBandBytes)
+        return false;
+    // The surface asks the meter before it is made.
+    if (!RDLoadBufferAllowed(4 * w * h)) return false;
+    void* block = RDAllocLarge(4 * w * h + 128);
+    if (!block) return false;
+    // The picture's rows from the start: the surface lies over them, 32 bits a
+    // pixel, until they are packed into its 24 at the end.
+    if (!Target.TakeBlock(block, Width, Height, rd24RGB)) {
+        RDFreeLarge(block);
+        return false;
+    }
+    uint8_t* rows = TRDBitmap::BlockRows(block);
+    // Large blocks come zero-filled, a black surface; a small one is made so.
+    if (4 * w * h + 128 < RDLargeBlockThreshold) std::memset(rows, 0, size_t(4 * w * h));
+    BITMAPINFO info{};
+    BITMAPINFOHEADER& bh = info.bmiHeader;
+    bh.biSize = sizeof(BITMAPINFOHEADER);
+    bh.biWidth = Width, bh.biHeight = Height; // bottom-up, as the picture's rows lie
+    bh.biPlanes = 1, bh.biBitCount = 32, bh.biCompression = BI_RGB;
+    auto surface = std::make_unique<TBitmap>();
+    if (HBITMAP over = CreateDIBSectionOver(nullptr, &info, DIB_RGB_COLORS, rows)) surface->SetHandle(over);
+    // The picture's alpha channel, each value of which the coverage writes.
+    std::unique_ptr<TRDBitmap> alpha = TRDBitmap::CreateAlphaUnfilled(Width, Height, Target.GetLocation());
+    if (surface->GetWidth() != Width || surface->GetHeight() != Height) {
+        Target.FreeImage(true);
+        return false;
+    }
+    {
+        TRDLoadDrawing drawing;
+        std::swap(FSurface, surface);
+        FArea = FKept = TRect{0, 0, Width, Height};
+        FScale = 1;
+        // The coverage first, on the black the surface starts in, and every
+        // alpha value written from it: as the coverage drawn over a picture
+        // transparent throughout leaves it.
+        const bool paid = Paid(TRDLoadWork::CopyPixel, 2 * w, h);
+        if (paid && !alpha->IsEmpty() && Paid(TRDLoadWork::ComposePixel, 2 * w, h)) {
+            DrawCoverage(View, Target, kVectAll, Options);
+            GdiFlush();
+            for (int y = 0; y < Height; ++y) {
+                const auto* c = static_cast<const uint8_t*>(FSurface->GetScanLine(y));
+                uint8_t* a = alpha->GetScanline(y);
+                for (int x = 0; x < Width; ++x, c += 4) a[x] = std::max({c[0], c[1], c[2]});
+            }
+            alpha->FullFlag = false;
+            Target.AttachAlphaChannel(std::move(alpha));
+        }
+        // Then the ground, and the colours over it.
+        if (paid && !RDLoadRefused()) {
+            FillSurface(FSurface.get(), Ground);
+            TState s{View, Options, Target};
+            DrawColours(s, kVectAll, 0);
+        }
+        FCanvas.reset();
+        GdiFlush();
+        std::swap(FSurface, surface);
+    }
+    surface.reset();
+    // Each row packed to 24 bits where the picture keeps it: a row never
+    // reaches past the next one's start, nor a pixel past the next one's.
+    const int64_t rowLength = Target.GetRowLen();
+    for (int64_t k = 0; k < h; ++k) {
+        const uint8_t* from = rows + 4 * w * k;
+        uint8_t* to = rows + rowLength * k;
+        for (int64_t x = 0; x < w; ++x, from += 4, to += 3) to[0] = from[0], to[1] = from[1], to[2] = from[2];
+        std::memset(to, 0, size_t(rowLength - 3 * w));
+    }
+    return true;
 }
 
 // Shadowed, highlighting and translucent text objects, and every object when
