@@ -14,6 +14,9 @@
 #include "platform/classlib/colors.h"
 #include "platform/gdiplus/gdiplus.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -617,6 +620,12 @@ bool TRDVectPainter::DrawOnGround(TRododUzVect& View, TRDBitmap& Target, int Wid
         for (int64_t x = 0; x < w; ++x, from += 4, to += 3) to[0] = from[0], to[1] = from[1], to[2] = from[2];
         std::memset(to, 0, size_t(rowLength - 3 * w));
     }
+    // The quarter of the block past the packed rows goes back to the system
+    // while the picture lives; the block stays whole, to be freed as it was had.
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(rows + rowLength * h) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + uintptr_t(4 * w * h + 128)) & ~(page - 1);
+    if (page > 0 && end > from) madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
     return true;
 }
 
