@@ -29,8 +29,8 @@ std::string Difference(TRDBitmap& A, TRDBitmap& B) {
     for (int y = 0; y < A.GetHeight(); ++y) {
         if (std::memcmp(A.GetScanline(y), B.GetScanline(y), size_t(A.GetRowLen())) != 0)
             return "row " + std::to_string(y);
-        if (A.HasAlphaChannel() && std::memcmp(A.GetAlphaChannel()->GetScanline(y),
-                                               B.GetAlphaChannel()->GetScanline(y), size_t(A.GetWidth())) != 0)
+        if (A.HasAlphaChannel() && std::memcmp(A.GetAlphaChannel()->GetScanline(y), B.GetAlphaChannel()->GetScanline(y),
+                                               size_t(A.GetWidth())) != 0)
             return "alpha row " + std::to_string(y);
     }
     if (A.HasAlphaChannel() && A.GetAlphaChannel()->FullFlag != B.GetAlphaChannel()->FullFlag) return "full flags";
@@ -167,7 +167,8 @@ TEST_F(DrawOnGround, AnObjectsFileLoadsAsTheViewDrawsIt) {
     const std::vector<TRDVectObject> objects = Layered(233, 171);
     // The objects' farthest corner sizes the picture.
     int kW = 0, kH = 0;
-    for (const TRDVectObject& o : objects) kW = std::max({kW, o.X1 + 1, o.X2 + 1}), kH = std::max({kH, o.Y1 + 1, o.Y2 + 1});
+    for (const TRDVectObject& o : objects)
+        kW = std::max({kW, o.X1 + 1, o.X2 + 1}), kH = std::max({kH, o.Y1 + 1, o.Y2 + 1});
     test::TempDir dir;
     const std::string path = dir / "drawing.rdv";
     {
