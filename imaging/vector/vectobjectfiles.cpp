@@ -22,6 +22,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
 
 namespace tess {
@@ -106,6 +107,21 @@ bool DrawingAffordable(int64_t Width, int64_t Height, const TRDVectCover& Cover)
     return RDLoadWorkAllowed(TRDLoadWork::DrawPixel, Cover.Pixels / 10 / RDLoadPrice(TRDLoadWork::DrawPixel) + 1);
 }
 
+// Image's alpha channel with every value V: one made for it is given V as it
+// is made, not made opaque and then filled.
+TRDBitmap* AlphaAll(TRDBitmap* Image, uint8_t V) {
+    const bool made = !Image->HasAlphaChannel();
+    if (made && V != 255) {
+        std::unique_ptr<TRDBitmap> a =
+            TRDBitmap::CreateAlphaUnfilled(Image->GetWidth(), Image->GetHeight(), Image->GetLocation());
+        if (!a->IsEmpty()) Image->AttachAlphaChannel(std::move(a));
+    }
+    TRDBitmap* alpha = Image->GetAlphaChannel();
+    // A channel made opaque holds V already; one that could not be made takes the writes.
+    if (!(made && V == 255 && Image->HasAlphaChannel())) alpha->Fill(V);
+    return alpha;
+}
+
 // Whether the load still stands; its reason when it does not.
 bool NotRefused(std::string& Reason) {
     if (!RDLoadRefused()) return true;
@@ -133,7 +149,7 @@ bool DrawingAllowed(TRododUzVect* View, TRDBitmap* Image, bool Antialias, std::s
         Reason = RDLoadRefused() ? RDLoadRefusal() : "no memory to draw the objects";
         return false;
     }
-    if (Image->HasAlphaChannel()) trial.GetAlphaChannel()->Fill(0);
+    if (Image->HasAlphaChannel()) AlphaAll(&trial, 0);
     return DrawnWithinTheMeter(View, &trial, Antialias, Reason);
 }
 
@@ -184,7 +200,7 @@ bool DrawnOnCanvas(TRododUzVect* View, int Width, int Height, bool Antialias, st
         Reason = RDLoadRefused() ? RDLoadRefusal() : "no memory to draw the objects";
         return false;
     }
-    trial.GetAlphaChannel()->Fill(0);
+    AlphaAll(&trial, 0);
     return DrawnWithinTheMeter(View, &trial, Antialias, Reason);
 }
 
@@ -238,8 +254,7 @@ bool FillImage(TRododUzView* View, int Width, int Height, std::string& Reason, b
         View->Update();
         View->ImageChange();
     }
-    TRDBitmap* alpha = image->GetAlphaChannel();
-    alpha->Fill(0);
+    TRDBitmap* alpha = AlphaAll(image, 0);
     alpha->FullFlag = false;
     // The load's meter may have refused one of the pictures made here.
     if (RDLoadRefused()) return failed("");
@@ -256,8 +271,7 @@ bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
 bool TakeCoveringBitmap(TRododUzView* View, TRDBitmap* Whole, std::string& Reason) {
     TRDBitmap* image = View->GetRDBitmap();
     Whole->TransferImageTo(image);
-    TRDBitmap* alpha = image->GetAlphaChannel();
-    alpha->Fill(255);
+    TRDBitmap* alpha = AlphaAll(image, 255);
     alpha->FullFlag = false;
     // The load's meter may have refused the alpha channel.
     return NotRefused(Reason);
