@@ -47,11 +47,17 @@ std::atomic<bool> AlphaChannelsRefused{false};
 
 void TRDBitmap::RefuseAlphaChannels(bool Refuse) { AlphaChannelsRefused = Refuse; }
 
-std::unique_ptr<TRDBitmap> TRDBitmap::CreateAlpha(int AWidth, int AHeight, TRDLocation ALocation) {
+std::unique_ptr<TRDBitmap> TRDBitmap::CreateAlphaUnfilled(int AWidth, int AHeight, TRDLocation ALocation) {
     auto alpha = std::make_unique<TRDBitmap>();
     alpha->IsAlphaChannel = true;
     alpha->Location = ALocation == rdTBitmap ? rdMemory : ALocation;
-    if (!AlphaChannelsRefused && alpha->Allocate(AWidth, AHeight, rd8g)) {
+    if (!AlphaChannelsRefused) alpha->Allocate(AWidth, AHeight, rd8g);
+    return alpha;
+}
+
+std::unique_ptr<TRDBitmap> TRDBitmap::CreateAlpha(int AWidth, int AHeight, TRDLocation ALocation) {
+    auto alpha = CreateAlphaUnfilled(AWidth, AHeight, ALocation);
+    if (!alpha->IsEmpty()) {
         TRDAccessModeScope scope(alpha.get(), rdaWrite);
         for (int y = 0; y < alpha->Height; ++y)
             std::memset(alpha->GetScanline(y), 255, static_cast<size_t>(alpha->RowLength));
@@ -126,6 +132,39 @@ bool TRDBitmap::AllocateStorage() {
         if (!AllocateFileStore(size)) return fail();
     }
     FullFlag = false;
+    return true;
+}
+
+uint8_t* TRDBitmap::BlockRows(void* Block) {
+    return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(Block) + 63) & ~uintptr_t(63));
+}
+
+bool TRDBitmap::TakeBlock(void* Block, int AWidth, int AHeight, TRDPixelFormat Format) {
+    if (!Block || ClassBitmap || AllocatorKind < 2 || AWidth <= 0 || AHeight <= 0 || Format == rdNull ||
+        Format == rd8p || !RDIsValidPixelFormat(Format))
+        return false;
+    const int64_t rowLength = RDBitmapRowLen(AWidth, RDFormatBitsPerPixel[Format], AlignmentBits);
+    if (rowLength <= 0 || rowLength > INT32_MAX) return false;
+    const uint64_t size = uint64_t(rowLength) * uint64_t(AHeight);
+    // Where Allocate would put rows of this size: only one block of the heap is taken.
+    const auto threshold = static_cast<uint64_t>(std::max<int64_t>(FileThreshold, 0));
+    const bool memory = Location == rdFile ? size < threshold : Location == rdMemory && size <= threshold;
+    if (!memory || size + 128 > uint64_t(INT32_MAX)) return false;
+    RDLoadDeliver(int64_t(AWidth) * AHeight);
+    if (!RDLoadMemoryAllowed(int64_t(size))) return false;
+    FreeImage(true);
+    Location = rdMemory;
+    Width = AWidth;
+    Height = AHeight;
+    PixelFormat = Format;
+    BitsPerPixel = RDFormatBitsPerPixel[Format];
+    ChannelsPerPixel = RDFormatChannelsPerPixel[Format];
+    RowLength = static_cast<int32_t>(rowLength);
+    BlockKind = 2;
+    MemoryBlock = Block;
+    RowMemory = BlockRows(Block);
+    FullFlag = false;
+    ReallocatePending = false;
     return true;
 }
 

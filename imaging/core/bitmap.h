@@ -108,6 +108,9 @@ public:
     TRDBitmap(int Width, int Height, TRDPixelFormat PixelFormat);
     // A fully opaque rd8g alpha channel; class-library storage becomes rdMemory.
     static std::unique_ptr<TRDBitmap> CreateAlpha(int Width, int Height, TRDLocation Location);
+    // The same with its values left as its fresh memory holds them, for a
+    // caller that writes every one before any is read.
+    static std::unique_ptr<TRDBitmap> CreateAlphaUnfilled(int Width, int Height, TRDLocation Location);
     // For tests: every alpha channel made from now on is refused its memory, as
     // a tripped load's meter refuses it.
     static void RefuseAlphaChannels(bool Refuse);
@@ -137,6 +140,15 @@ public:
     void SetBitAlignment(int Bits);
     // Hands the whole image and its storage to Dest, leaving this bitmap empty.
     void TransferImageTo(TRDBitmap* Dest);
+    // Takes Block, from RDAllocLarge and at least RowLength x Height + 128
+    // bytes, as the rows of a Width x Height image of Format, which it holds
+    // already as Allocate lays them out (bottom-up, from its first 64-byte
+    // boundary), in place of what this image held. False, with Block left to
+    // the caller and the image as it was, where it would keep such rows
+    // elsewhere (a file, the class library) or the load's meter refuses them.
+    bool TakeBlock(void* Block, int Width, int Height, TRDPixelFormat Format);
+    // Where the rows of a block TakeBlock takes start.
+    static uint8_t* BlockRows(void* Block);
 
     // For file storage a row stays valid until the next GetScanline; a locked
     // row until it is unlocked.

@@ -193,6 +193,12 @@ public:
     TRDBitmap* CoveringBitmap(int Width, int Height, bool Antialias);
     // Burns every object into the view's image.
     void CopyObjectsToBack(bool Antialias);
+    // The view's image made Width x Height, Ground and transparent where no
+    // object reaches, with every object burnt in: what sizing it so, filling
+    // it and CopyObjectsToBack leave, without a second picture of its size.
+    // False, nothing drawn, where it cannot be drawn so (see
+    // TRDVectPainter::DrawOnGround); the image may then be emptied.
+    bool DrawObjectsOnGround(int Width, int Height, TColor Ground, bool Antialias);
     // Units per image pixel and the name of a ruler's unit (the measuring table).
     virtual void GetRulerUnitFactors(uint8_t Unit, double& FX, double& FY, std::string& Name);
     bool GetObjAntialias() const { return FObjAntialias; }

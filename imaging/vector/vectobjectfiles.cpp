@@ -3,10 +3,12 @@
 #include "imaging/vector/vectobjectfiles.h"
 
 #include "imaging/core/loadmeter.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/core/startcode.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioobjects.h"
+#include "imaging/proc/prockernels.h"
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectpaintreach.h"
@@ -20,6 +22,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
 
 namespace tess {
@@ -104,6 +107,21 @@ bool DrawingAffordable(int64_t Width, int64_t Height, const TRDVectCover& Cover)
     return RDLoadWorkAllowed(TRDLoadWork::DrawPixel, Cover.Pixels / 10 / RDLoadPrice(TRDLoadWork::DrawPixel) + 1);
 }
 
+// Image's alpha channel with every value V: one made for it is given V as it
+// is made, not made opaque and then filled.
+TRDBitmap* AlphaAll(TRDBitmap* Image, uint8_t V) {
+    const bool made = !Image->HasAlphaChannel();
+    if (made && V != 255) {
+        std::unique_ptr<TRDBitmap> a =
+            TRDBitmap::CreateAlphaUnfilled(Image->GetWidth(), Image->GetHeight(), Image->GetLocation());
+        if (!a->IsEmpty()) Image->AttachAlphaChannel(std::move(a));
+    }
+    TRDBitmap* alpha = Image->GetAlphaChannel();
+    // A channel made opaque holds V already; one that could not be made takes the writes.
+    if (!(made && V == 255 && Image->HasAlphaChannel())) alpha->Fill(V);
+    return alpha;
+}
+
 // Whether the load still stands; its reason when it does not.
 bool NotRefused(std::string& Reason) {
     if (!RDLoadRefused()) return true;
@@ -131,7 +149,7 @@ bool DrawingAllowed(TRododUzVect* View, TRDBitmap* Image, bool Antialias, std::s
         Reason = RDLoadRefused() ? RDLoadRefusal() : "no memory to draw the objects";
         return false;
     }
-    if (Image->HasAlphaChannel()) trial.GetAlphaChannel()->Fill(0);
+    if (Image->HasAlphaChannel()) AlphaAll(&trial, 0);
     return DrawnWithinTheMeter(View, &trial, Antialias, Reason);
 }
 
@@ -182,25 +200,32 @@ bool DrawnOnCanvas(TRododUzVect* View, int Width, int Height, bool Antialias, st
         Reason = RDLoadRefused() ? RDLoadRefusal() : "no memory to draw the objects";
         return false;
     }
-    trial.GetAlphaChannel()->Fill(0);
+    AlphaAll(&trial, 0);
     return DrawnWithinTheMeter(View, &trial, Antialias, Reason);
 }
 
-// The image of View sized to Width x Height and made transparent white, so
-// that only the objects show. False when it cannot be made.
-bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
-    // The picture is held beside the objects' bitmaps until the load ends.
+// The picture of Width x Height that View's image becomes is held beside the
+// objects' bitmaps until the load ends, and the largest block made for it is
+// asked for before the image changes, so that its refusal leaves the image
+// as it was (a class-library image does not ask). False when it is refused.
+bool HoldImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
     RDLoadHold(RDImageCost(Width, Height, 32), int64_t(Width) * Height);
     TRDBitmap* image = View->GetRDBitmap();
-    // The meter is asked for the largest block made here before the image
-    // changes, so that its refusal leaves the image as it was (a class-library
-    // image does not ask); the pictures ask again as they are made.
+    // The pictures ask again as they are made.
     const int bits = RDFormatBitsPerPixel[image->IsEmpty() ? rd24RGB : image->GetPixelFormat()];
     const int64_t largest = std::max(RDBitmapRowLen(Width, bits), RDBitmapRowLen(Width, 8)) * Height;
     if (!RDLoadMemoryAllowed(largest)) {
         Reason = RDLoadRefusal();
         return false;
     }
+    return true;
+}
+
+// The image of View, held (HoldImage), sized to Width x Height and made
+// transparent white, so that only the objects show. False when it cannot be
+// made. Own: View is the load's temporary view, which nobody else sees.
+bool FillImage(TRododUzView* View, int Width, int Height, std::string& Reason, bool Own) {
+    TRDBitmap* image = View->GetRDBitmap();
     // The machine's measure may still refuse the load while the image is
     // sized and filled: the image is then put back as it was, from a copy.
     TRDBitmap kept;
@@ -219,13 +244,25 @@ bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
     if (image->IsEmpty() && !image->Allocate(Width, Height, rd24RGB)) return failed("image not allocated");
     proc->ImageResize(Width, Height, 0, 0, 255);
     if (image->GetWidth() != Width || image->GetHeight() != Height) return failed("image not resized to the objects");
-    proc->Fill(TRGB{255, 255, 255});
-    TRDBitmap* alpha = image->GetAlphaChannel();
-    alpha->Fill(0);
+    if (!Own || proc->AutoUndo || View->HasSelection()) {
+        proc->Fill(TRGB{255, 255, 255});
+    } else {
+        // The load's own view keeps no undo and has no selection to keep to:
+        // filled at once, without the selection mask of the picture's size
+        // an operation asks for.
+        RDFillRect24(image, 0, 0, Width, Height, RDPackRGB(TRGB{255, 255, 255}));
+        View->Update();
+        View->ImageChange();
+    }
+    TRDBitmap* alpha = AlphaAll(image, 0);
     alpha->FullFlag = false;
     // The load's meter may have refused one of the pictures made here.
     if (RDLoadRefused()) return failed("");
     return true;
+}
+
+bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
+    return HoldImage(View, Width, Height, Reason) && FillImage(View, Width, Height, Reason, false);
 }
 
 // View's image becomes Whole, the objects' one bitmap that covers it, as
@@ -234,8 +271,7 @@ bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
 bool TakeCoveringBitmap(TRododUzView* View, TRDBitmap* Whole, std::string& Reason) {
     TRDBitmap* image = View->GetRDBitmap();
     Whole->TransferImageTo(image);
-    TRDBitmap* alpha = image->GetAlphaChannel();
-    alpha->Fill(255);
+    TRDBitmap* alpha = AlphaAll(image, 255);
     alpha->FullFlag = false;
     // The load's meter may have refused the alpha channel.
     return NotRefused(Reason);
@@ -340,15 +376,19 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         std::unique_ptr<TRododUzVect> temp = TemporaryView();
         // One opaque bitmap object over the whole picture is the drawing:
         // its pixels become the picture, not drawn onto a second one.
-        bool covered = false;
+        bool covered = false, drawn = false;
         if (FileType == kRDIOObjectsRDV) {
             int w = 0, h = 0;
             ok = temp->LoadFromFileRDV(FileName) && CanvasForObjects(temp.get(), true, w, h, Reason);
             if (TRDBitmap* whole = ok ? temp->CoveringBitmap(w, h, true) : nullptr) {
                 covered = true;
                 ok = TakeCoveringBitmap(temp.get(), whole, Reason);
+            } else if (ok && HoldImage(temp.get(), w, h, Reason)) {
+                // Drawn on the picture as it is made; else it is sized, filled and drawn on.
+                drawn = temp->DrawObjectsOnGround(w, h, clWhite, true);
+                ok = drawn || FillImage(temp.get(), w, h, Reason, true);
             } else {
-                ok = ok && SizeImage(temp.get(), w, h, Reason);
+                ok = false;
             }
         } else if (FileType == kRDIOObjectsLayers) {
             temp->LayersMergedAfterLoad = true;
@@ -361,7 +401,7 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         if (!ok && Reason.empty()) Reason = "not readable";
         if (ok && FileType != kRDIOObjectsRDV) temp->LayersMergeAll();
         // The load's meter judges the drawing while it runs.
-        if (ok && FileType != kRDIOObjectsLayers && !covered) temp->CopyObjectsToBack(true);
+        if (ok && FileType != kRDIOObjectsLayers && !covered && !drawn) temp->CopyObjectsToBack(true);
         // A picture the load's meter refused while merging or drawing is not the image's.
         if (ok && RDLoadRefused()) ok = false, Reason = RDLoadRefusal();
         if (ok) {

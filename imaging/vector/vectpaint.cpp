@@ -7,11 +7,15 @@
 #include "imaging/core/geometry.h"
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/resample.h"
+#include "imaging/core/utils.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectpaintreach.h"
 #include "imaging/vector/vectpaintstate.h"
 #include "platform/classlib/colors.h"
 #include "platform/gdiplus/gdiplus.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -40,6 +44,25 @@ constexpr uint8_t kJoinMiter = 0, kJoinRound = 2;
 uint32_t Bgrx(TColor C) {
     const TColor c = ColorToRGB(C);
     return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+// B made W x H, 32 bits a pixel, its pixels left as fresh memory holds them:
+// every caller writes what it reads back before it reads it, so the white a
+// class bitmap is sized in would be a whole pass of the plane for nothing.
+void SizeUnfilled(TBitmap* B, int W, int H) {
+    if (B->GetWidth() == W && B->GetHeight() == H) return;
+    BITMAPINFO info{};
+    BITMAPINFOHEADER& h = info.bmiHeader;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = W, h.biHeight = H; // bottom-up, as the class bitmap keeps its rows
+    h.biPlanes = 1, h.biBitCount = 32, h.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP made = W > 0 && H > 0 ? CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!made) {
+        B->SetSize(W, H); // its own failure, as before
+        return;
+    }
+    B->SetHandle(made);
 }
 
 void FillSurface(TBitmap* B, TColor C) {
@@ -284,7 +307,7 @@ bool TRDVectPainter::Begin(TRDBitmap& Target, const TRect& Area) {
     // Kept between drawings; a new size only when the area changed. The work
     // planes are sized when a drawing needs them.
     if (!RDLoadBufferAllowed(PlaneBytes(FSurface.get(), w, h))) return false;
-    if (FSurface->GetWidth() != w || FSurface->GetHeight() != h) FSurface->SetSize(w, h);
+    SizeUnfilled(FSurface.get(), w, h);
     for (int y = 0; y < h; ++y) {
         const uint8_t* from = Target.GetScanline(FArea.top + y) + 3 * size_t(FArea.left);
         auto* to = static_cast<uint8_t*>(FSurface->GetScanLine(y));
@@ -306,7 +329,7 @@ bool TRDVectPainter::PlaceWork(TBitmap* Work, TBitmap* Alpha, const TRect& R) {
     // Both asked for together: neither is made when the two would pass.
     if (!RDLoadBufferAllowed((kept(Work) ? 0 : 4 * w * h) + (kept(Alpha) ? 0 : 4 * w * h))) return false;
     for (TBitmap* p : {Work, Alpha})
-        if (!kept(p)) p->SetSize(int(w), int(h));
+        if (!kept(p)) SizeUnfilled(p, int(w), int(h));
     FPlaneAt = at;
     return true;
 }
@@ -315,15 +338,21 @@ TRect TRDVectPainter::OnPlane(const TRect& R) const {
     return TRect{R.left - FPlaneAt.x, R.top - FPlaneAt.y, R.right - FPlaneAt.x, R.bottom - FPlaneAt.y};
 }
 
-void TRDVectPainter::End(TRDBitmap& Target) {
+void TRDVectPainter::End(TRDBitmap& Target, bool Blacken) {
     FCanvas.reset();
     const int w = FKept.right - FKept.left;
+    // A surface copied back whole is blackened row by row as each is copied,
+    // while the row is at hand: not in a second pass over the whole plane.
+    const bool rows = Blacken && FKept.left == FArea.left && FKept.top == FArea.top && FKept.right == FArea.right &&
+                      FKept.bottom == FArea.bottom;
     for (int y = FKept.top; y < FKept.bottom; ++y) {
-        const auto* from =
-            static_cast<const uint8_t*>(FSurface->GetScanLine(y - FArea.top)) + 4 * size_t(FKept.left - FArea.left);
+        auto* row = static_cast<uint8_t*>(FSurface->GetScanLine(y - FArea.top));
+        const uint8_t* from = row + 4 * size_t(FKept.left - FArea.left);
         uint8_t* to = Target.GetScanline(y) + 3 * size_t(FKept.left);
         for (int x = 0; x < w; ++x, from += 4, to += 3) to[0] = from[0], to[1] = from[1], to[2] = from[2];
+        if (rows) std::memset(row, 0, 4 * size_t(FSurface->GetWidth()));
     }
+    if (Blacken && !rows) FillSurface(FSurface.get(), clBlack);
 }
 
 namespace {
@@ -467,31 +496,15 @@ int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect&
     if (!Begin(Target, area)) return 0;
     FKept = Own;
     TState s{View, Options, Target};
-    EachObject(View, hobj, [&](TRDVectObject& O, int H) {
-        if (scale) {
-            DrawLayered(s, O, H, scale);
-        } else if (DrawnDirect(O, Options)) {
-            if (DrawOne(s, O, H)) ++s.Drawn;
-        } else {
-            DrawLayered(s, O, H);
-        }
-    });
-    End(Target);
+    DrawColours(s, hobj, scale);
     // Drawn into an image with an alpha channel: the objects' own coverage
     // joins it, or a transparent image would hide them. The colours are in
-    // the target already, so the surface takes the coverage: no second plane
-    // of the picture's size.
-    if (!Options.OnView && Target.HasAlphaChannel() && Paid(TRDLoadWork::ComposePixel, 2 * int64_t(w), h)) {
-        FillSurface(FSurface.get(), clBlack);
-        TRDVectPaintOptions alphaOpt = Options;
-        TState a{View, alphaOpt, Target};
-        EachObject(View, hobj, [&](TRDVectObject& O, int H) {
-            TGreyed greyed(O, !(O.Kind == vokBitmap && View.GetSharedBitmap(O.BitmapIndex)));
-            FAlphaPass = true;
-            DrawOne(a, O, H);
-            FAlphaPass = false;
-        });
-        FCanvas.reset();
+    // the target once End copied them back, so the surface takes the
+    // coverage, from black: no second plane of the picture's size.
+    const bool coverage = !Options.OnView && Target.HasAlphaChannel() && Paid(TRDLoadWork::ComposePixel, 2 * w, h);
+    End(Target, coverage);
+    if (coverage) {
+        DrawCoverage(View, Target, hobj, Options);
         TRDBitmap* alpha = Target.GetAlphaChannel();
         for (int y = FKept.top; y < FKept.bottom; ++y) {
             const auto* c =
@@ -506,6 +519,114 @@ int TRDVectPainter::DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect&
         alpha->FullFlag = false;
     }
     return s.Drawn;
+}
+
+void TRDVectPainter::DrawColours(TState& S, int hobj, int Scale) {
+    EachObject(S.View, hobj, [&](TRDVectObject& O, int H) {
+        if (Scale) {
+            DrawLayered(S, O, H, Scale);
+        } else if (DrawnDirect(O, S.Opt)) {
+            if (DrawOne(S, O, H)) ++S.Drawn;
+        } else {
+            DrawLayered(S, O, H);
+        }
+    });
+}
+
+void TRDVectPainter::DrawCoverage(TRododUzVect& View, TRDBitmap& Target, int hobj, const TRDVectPaintOptions& Options) {
+    TRDVectPaintOptions alphaOpt = Options;
+    TState a{View, alphaOpt, Target};
+    EachObject(View, hobj, [&](TRDVectObject& O, int H) {
+        TGreyed greyed(O, !(O.Kind == vokBitmap && View.GetSharedBitmap(O.BitmapIndex)));
+        FAlphaPass = true;
+        DrawOne(a, O, H);
+        FAlphaPass = false;
+    });
+    FCanvas.reset();
+}
+
+bool TRDVectPainter::DrawOnGround(TRododUzVect& View, TRDBitmap& Target, int Width, int Height, TColor Ground,
+                                  const TRDVectPaintOptions& Options) {
+    const int64_t w = Width, h = Height;
+    // One surface holds the whole picture, as Draw would draw it, and no
+    // hook sees the passes in another order than Draw's.
+    if (View.HideObjects || View.OnBeforeDrawObject || View.OnAfterDrawObject || Options.OnView ||
+        Options.Supersample || w <= 0 || h <= 0 || w > GdipMaxSurfaceSide || h > GdipMaxSurfaceSide ||
+        4 * w * h > 2 * kBandBytes)
+        return false;
+    // The surface asks the meter before it is made.
+    if (!RDLoadBufferAllowed(4 * w * h)) return false;
+    void* block = RDAllocLarge(4 * w * h + 128);
+    if (!block) return false;
+    // The picture's rows from the start: the surface lies over them, 32 bits a
+    // pixel, until they are packed into its 24 at the end.
+    if (!Target.TakeBlock(block, Width, Height, rd24RGB)) {
+        RDFreeLarge(block);
+        return false;
+    }
+    uint8_t* rows = TRDBitmap::BlockRows(block);
+    // Large blocks come zero-filled, a black surface; a small one is made so.
+    if (4 * w * h + 128 < RDLargeBlockThreshold) std::memset(rows, 0, size_t(4 * w * h));
+    BITMAPINFO info{};
+    BITMAPINFOHEADER& bh = info.bmiHeader;
+    bh.biSize = sizeof(BITMAPINFOHEADER);
+    bh.biWidth = Width, bh.biHeight = Height; // bottom-up, as the picture's rows lie
+    bh.biPlanes = 1, bh.biBitCount = 32, bh.biCompression = BI_RGB;
+    auto surface = std::make_unique<TBitmap>();
+    if (HBITMAP over = CreateDIBSectionOver(nullptr, &info, DIB_RGB_COLORS, rows)) surface->SetHandle(over);
+    // The picture's alpha channel, each value of which the coverage writes.
+    std::unique_ptr<TRDBitmap> alpha = TRDBitmap::CreateAlphaUnfilled(Width, Height, Target.GetLocation());
+    if (surface->GetWidth() != Width || surface->GetHeight() != Height) {
+        Target.FreeImage(true);
+        return false;
+    }
+    {
+        TRDLoadDrawing drawing;
+        std::swap(FSurface, surface);
+        FArea = FKept = TRect{0, 0, Width, Height};
+        FScale = 1;
+        // The coverage first, on the black the surface starts in, and every
+        // alpha value written from it: as the coverage drawn over a picture
+        // transparent throughout leaves it.
+        const bool paid = Paid(TRDLoadWork::CopyPixel, 2 * w, h);
+        if (paid && !alpha->IsEmpty() && Paid(TRDLoadWork::ComposePixel, 2 * w, h)) {
+            DrawCoverage(View, Target, kVectAll, Options);
+            GdiFlush();
+            for (int y = 0; y < Height; ++y) {
+                const auto* c = static_cast<const uint8_t*>(FSurface->GetScanLine(y));
+                uint8_t* a = alpha->GetScanline(y);
+                for (int x = 0; x < Width; ++x, c += 4) a[x] = std::max({c[0], c[1], c[2]});
+            }
+            alpha->FullFlag = false;
+            Target.AttachAlphaChannel(std::move(alpha));
+        }
+        // Then the ground, and the colours over it.
+        if (paid && !RDLoadRefused()) {
+            FillSurface(FSurface.get(), Ground);
+            TState s{View, Options, Target};
+            DrawColours(s, kVectAll, 0);
+        }
+        FCanvas.reset();
+        GdiFlush();
+        std::swap(FSurface, surface);
+    }
+    surface.reset();
+    // Each row packed to 24 bits where the picture keeps it: a row never
+    // reaches past the next one's start, nor a pixel past the next one's.
+    const int64_t rowLength = Target.GetRowLen();
+    for (int64_t k = 0; k < h; ++k) {
+        const uint8_t* from = rows + 4 * w * k;
+        uint8_t* to = rows + rowLength * k;
+        for (int64_t x = 0; x < w; ++x, from += 4, to += 3) to[0] = from[0], to[1] = from[1], to[2] = from[2];
+        std::memset(to, 0, size_t(rowLength - 3 * w));
+    }
+    // The quarter of the block past the packed rows goes back to the system
+    // while the picture lives; the block stays whole, to be freed as it was had.
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(rows + rowLength * h) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + uintptr_t(4 * w * h + 128)) & ~(page - 1);
+    if (page > 0 && end > from) madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
+    return true;
 }
 
 // Shadowed, highlighting and translucent text objects, and every object when

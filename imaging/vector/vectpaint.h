@@ -95,6 +95,17 @@ public:
     // Target, an rd24RGB bitmap of any size. Returns the number of objects
     // drawn (of a target too large for one surface, the most one band drew).
     int Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const TRDVectPaintOptions& Options);
+    // Target made a Width x Height rd24RGB picture with an alpha channel and
+    // every object of View drawn on it, as Draw leaves a picture of Ground,
+    // transparent throughout: the coverage drawn first, then the colours over
+    // the ground on the same plane, which then becomes the picture's rows; no
+    // second plane of the picture's size, nor a fill or a copy of it. False,
+    // with nothing drawn and Target as it was or emptied, where one plane
+    // cannot draw it so (bands, supersampling, the view's hooks) or the
+    // picture keeps its rows elsewhere. The records' caches are left by the
+    // colours' drawing, not the coverage's as after Draw.
+    bool DrawOnGround(TRododUzVect& View, TRDBitmap& Target, int Width, int Height, TColor Ground,
+                      const TRDVectPaintOptions& Options);
     // Grips of the selected objects, on the view.
     void DrawGrips(TRododUzVect& View, TRDBitmap& Target, const TRDVectGripStyle& Style);
     // A red dot at every point of the polyline as last drawn.
@@ -107,7 +118,13 @@ private:
     int DrawArea(TRododUzVect& View, TRDBitmap& Target, const TRect& Own, int Overlap, int hobj,
                  const TRDVectPaintOptions& Options);
     bool Begin(TRDBitmap& Target, const TRect& Area);
-    void End(TRDBitmap& Target);
+    // Every object's colours on the surface (Scale: that of supersampling, or 0).
+    void DrawColours(TState& S, int hobj, int Scale);
+    // Every object's coverage on the surface, in the grey of its opacity.
+    void DrawCoverage(TRododUzVect& View, TRDBitmap& Target, int hobj, const TRDVectPaintOptions& Options);
+    // The surface's kept part copied back to Target; Blacken leaves the
+    // surface black after, for the coverage drawn on it next.
+    void End(TRDBitmap& Target, bool Blacken = false);
     // The work planes made to cover R of the surface times the scale, from
     // FPlaneAt; false when the load refuses them.
     bool PlaceWork(TBitmap* Work, TBitmap* Alpha, const TRect& R);

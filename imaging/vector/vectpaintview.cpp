@@ -302,6 +302,16 @@ TRDBitmap* TRododUzVect::CoveringBitmap(int Width, int Height, bool Antialias) {
     return RDVectCoveringBitmap(*this, Width, Height, o);
 }
 
+bool TRododUzVect::DrawObjectsOnGround(int Width, int Height, TColor Ground, bool Antialias) {
+    TRDVectPainter painter;
+    TRDVectPaintOptions o = PaintOptions(Antialias);
+    o.Fast = false; // as DrawObjectsToBitmap draws
+    if (!painter.DrawOnGround(*this, *GetRDBitmap(), Width, Height, Ground, o)) return false;
+    Update();
+    ImageChange();
+    return true;
+}
+
 void TRododUzVect::CopyObjectsToBack(bool Antialias) {
     DrawObjectsToBitmap(GetRDBitmap(), Antialias, kVectAll);
     Update();
