@@ -215,7 +215,7 @@ TEST_F(DrawingLoads, ALargePictureWithATranslucentCaptionLoadsInAFreshProcess) {
 // The drawings load under their own meter, with its clock read as it is and
 // 2.2 times as long (a slower machine): their strokes are work the file's
 // records ask for, which the clock allows as far as the file's bytes pay.
-// Twice the groups cost about twice the time, judged at the machine's pace.
+// Twice the groups cost about twice the time.
 TEST_F(DrawingLoads, HundredsOfGroupsLoadWithinTheirBound) {
     constexpr int kSide = 4000;
     constexpr int64_t kPixels = int64_t(kSide) * kSide;
@@ -242,12 +242,9 @@ TEST_F(DrawingLoads, HundredsOfGroupsLoadWithinTheirBound) {
             EXPECT_EQ(l.Pixels, pixels);
             EXPECT_EQ(l.Alpha, alpha);
             if (scale != 1.0) continue;
-            seconds[groups == 800] = l.Load.Charge.Judged(l.Load.Seconds);
+            seconds[groups == 800] = l.Load.Seconds;
             if (!test::kOptimised) continue;
             EXPECT_LE(l.Load.PeakBytes, BytesFor(kPixels)) << Figures(l);
-            // 800 groups stroke 800 dashed polylines of 2000 points, about 2 ms
-            // each in cairo: their time is told, not yet held to the bound.
-            if (groups == 800) continue;
             EXPECT_LE(l.Load.Charge.Judged(l.Load.Seconds), SecondsFor(kPixels))
                 << Figures(l) << "; fresh pages " << l.Load.Charge.FreshSeconds << " s, the machine's pace "
                 << l.Load.Charge.Pace;
