@@ -178,18 +178,18 @@ private:
     static uint8_t Join(int A, int B) { return uint8_t(A + B - (A * B + 127) / 255); }
 
     // The share of a pixel's width the pen covers, its centre E from the pen's middle.
-    double Across(double E) const {
-        return std::max(0.0, std::min(0.5, E + FHalf) - std::max(-0.5, E - FHalf));
-    }
+    double Across(double E) const { return std::max(0.0, std::min(0.5, E + FHalf) - std::max(-0.5, E - FHalf)); }
 
     // Each pixel whose centre lies within the convex polygon Pts takes
     // Coverage(centre) into the pass in hand, or, a pass further along the
     // path, starts a new one.
-    template <class F> void Cover(const TV* Pts, int Count, F&& Coverage) {
+    template <class F>
+    void Cover(const TV* Pts, int Count, F&& Coverage) {
         FWork += kPieceWork;
         double ymin = Pts[0].Y, ymax = Pts[0].Y;
         for (int i = 1; i < Count; ++i) ymin = std::min(ymin, Pts[i].Y), ymax = std::max(ymax, Pts[i].Y);
-        const int r1 = Within(std::ceil(ymin - 0.5), FY, FY + FH), r2 = Within(std::floor(ymax - 0.5), FY - 1, FY + FH - 1);
+        const int r1 = Within(std::ceil(ymin - 0.5), FY, FY + FH),
+                  r2 = Within(std::floor(ymax - 0.5), FY - 1, FY + FH - 1);
         for (int row = r1; row <= r2; ++row) {
             const double y = row + 0.5;
             double xmin = std::numeric_limits<double>::infinity(), xmax = -xmin;
@@ -204,7 +204,8 @@ private:
                 xmin = std::min(xmin, x), xmax = std::max(xmax, x);
             }
             if (!(xmin <= xmax)) continue;
-            const int c1 = Within(std::ceil(xmin - 0.5), FX, FX + FW), c2 = Within(std::floor(xmax - 0.5), FX - 1, FX + FW - 1);
+            const int c1 = Within(std::ceil(xmin - 0.5), FX, FX + FW),
+                      c2 = Within(std::floor(xmax - 0.5), FX - 1, FX + FW - 1);
             FWork += 1 + std::max(0, c2 - c1 + 1);
             if (c1 > c2) continue;
             const size_t r = size_t(row - FY);
@@ -274,7 +275,8 @@ public:
             FCover.At(FLength);
             if (open && FMiter) FCover.Miter(p, before, dir);
             if (FDashes.empty()) {
-                Lay(p, q, dir, k == 0 && !Closed ? FCap : TEnd::Round, k + 1 == from.size() && !Closed ? FCap : TEnd::Round);
+                Lay(p, q, dir, k == 0 && !Closed ? FCap : TEnd::Round,
+                    k + 1 == from.size() && !Closed ? FCap : TEnd::Round);
                 open = true;
             } else {
                 open = Dash(p, dir, len, open);

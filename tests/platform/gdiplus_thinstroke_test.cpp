@@ -72,7 +72,8 @@ std::vector<int> CairoInk(const ThinPen& S, const std::vector<GpPointF>& Points,
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
             ink[size_t(y) * kSide + size_t(x)] =
-                255 - int(cairo_image_surface_get_data(s)[size_t(y) * size_t(cairo_image_surface_get_stride(s)) + size_t(x) * 4 + 1]);
+                255 - int(cairo_image_surface_get_data(
+                          s)[size_t(y) * size_t(cairo_image_surface_get_stride(s)) + size_t(x) * 4 + 1]);
     cairo_destroy(cr);
     cairo_surface_destroy(s);
     return ink;
