@@ -208,7 +208,9 @@ TEST_F(DrawingLoads, ALargePictureWithATranslucentCaptionLoadsInAFreshProcess) {
         EXPECT_EQ(l.Alpha, alpha) << "the coverage as the view draws it";
         if (!test::kOptimised) continue;
         EXPECT_LE(l.Load.PeakBytes, BytesFor(area)) << Figures(l);
-        EXPECT_LE(l.Load.Seconds, SecondsFor(area)) << Figures(l);
+        EXPECT_LE(l.Load.Charge.Judged(l.Load.Seconds), SecondsFor(area))
+            << Figures(l) << "; fresh pages " << l.Load.Charge.FreshSeconds << " s, the machine's pace "
+            << l.Load.Charge.Pace;
     }
 }
 
