@@ -34,6 +34,8 @@ namespace {
 constexpr double kThinWidth = 1.5;
 // Shorter paths go to cairo: a few segments cost it little.
 constexpr size_t kThinSegments = 32;
+// Dash periods a stroke may run through, at most.
+constexpr double kMostDashes = 1e6;
 // Device coordinates this far out are left to cairo.
 constexpr double kFarOut = 1e7;
 // Pieces this far apart along the path, in device pixels, or less, are
@@ -403,6 +405,17 @@ bool StrokeThin(cairo_t* Cr, const GpGraphics* G, const TStrokeStyle& Style, boo
         }
     }
     if (segments < kThinSegments) return false;
+    std::vector<double> dashes = Style.Dashes;
+    double period = 0;
+    for (double& d : dashes) period += d *= scale;
+    if (!dashes.empty() && period > 0) {
+        // Dashes finer than a pixel, or more of them than a picture has
+        // room for, are cairo's: it draws such a pattern as a lighter line.
+        double length = 0;
+        for (const std::vector<TV>& f : device)
+            for (size_t k = 1; k < f.size(); ++k) length += Length(f[k].X - f[k - 1].X, f[k].Y - f[k - 1].Y);
+        if (period < 1 || length / period > kMostDashes) return false;
+    }
     cairo_new_path(Cr);
     const double reach = width / 2 * (Style.Join == CAIRO_LINE_JOIN_MITER ? kMiterLimit : 1.5) + 2;
     TCoverageMask mask(Cr, G, x1 - reach, y1 - reach, x2 + reach, y2 + reach,
@@ -431,8 +444,6 @@ bool StrokeThin(cairo_t* Cr, const GpGraphics* G, const TStrokeStyle& Style, boo
         TThinCover& Cover;
         ~TClearAfter() { Cover.Clear(); }
     } clearAfter{cover};
-    std::vector<double> dashes = Style.Dashes;
-    for (double& d : dashes) d *= scale;
     TThinWalk walk(cover, EndOf(Style.Cap), Style.Join == CAIRO_LINE_JOIN_MITER, std::move(dashes));
     for (size_t i = 0; i < device.size(); ++i)
         if (!walk.Figure(std::move(device[i]), figures[i].Closed)) {

@@ -43,7 +43,8 @@ void Draw(GpGraphics* G, const ThinPen& S, const std::vector<GpPointF>& Points, 
 
 // The same stroke by cairo itself: black on white, pixel centres on whole
 // coordinates as the graphics has them. Gives each pixel's ink, 0 to 255.
-std::vector<int> CairoInk(const ThinPen& S, const std::vector<GpPointF>& Points, bool Closed) {
+std::vector<int> CairoInk(const ThinPen& S, const std::vector<GpPointF>& Points, bool Closed,
+                          std::vector<double> Custom = {}) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSide, kSide);
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -62,6 +63,7 @@ std::vector<int> CairoInk(const ThinPen& S, const std::vector<GpPointF>& Points,
     if (S.Dash == DashStyleDash) dashes = {3, 1};
     if (S.Dash == DashStyleDot) dashes = {1, 1};
     if (S.Dash == DashStyleDashDot) dashes = {3, 1, 1, 1};
+    if (!Custom.empty()) dashes = Custom;
     for (double& d : dashes) d *= S.Width;
     cairo_set_dash(cr, dashes.data(), int(dashes.size()), 0);
     for (const GpPointF& p : Points) cairo_line_to(cr, p.X, p.Y);
@@ -171,6 +173,27 @@ TEST(GdiplusThinStroke, ALevelDashedLineCoversWholePixelsAsCairoDoes) {
         Draw(canvas.G, pen, line);
         EXPECT_EQ(Ink(canvas), CairoInk(pen, line, false));
     }
+}
+
+// Dashes finer than a pixel are left to cairo, which draws them as a lighter
+// line: here they would be millions of pieces.
+TEST(GdiplusThinStroke, DashesFinerThanAPixelAreCairos) {
+    const std::vector<GpPointF> wave = Wave(800, 20, 120);
+    Canvas canvas(kSide);
+    GpPen* p = nullptr;
+    GdipCreatePen1(0xFF000000, 1, UnitPixel, &p);
+    const REAL fine[] = {1.0f / 1024, 1.0f / 1024};
+    ASSERT_EQ(GdipSetPenDashArray(p, fine, 2), Ok);
+    EXPECT_EQ(GdipDrawLines(canvas.G, p, wave.data(), int(wave.size())), Ok);
+    GdipDeletePen(p);
+    const ThinPen solid{"solid", 1, DashStyleSolid, LineCapFlat, LineJoinMiter};
+    const std::vector<int> ours = Ink(canvas), cairo = CairoInk(solid, wave, false, {1.0 / 1024, 1.0 / 1024});
+    // So long a pattern is drawn in cairo's pieces, each starting the pattern
+    // where the path is at its cut: the ink, not each pixel, is cairo's.
+    int64_t ourInk = 0, cairoInk = 0;
+    for (size_t i = 0; i < ours.size(); ++i) ourInk += ours[i], cairoInk += cairo[i];
+    ASSERT_GT(cairoInk, 0);
+    EXPECT_NEAR(double(ourInk) / double(cairoInk), 1.0, 0.05) << ourInk << " against " << cairoInk;
 }
 
 // Where a translucent pen's path crosses itself the colour is laid once, as
