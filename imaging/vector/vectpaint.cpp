@@ -46,16 +46,23 @@ uint32_t Bgrx(TColor C) {
     return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
+// A W x H surface of 32 bits a pixel, bottom-up, as the class bitmap and the
+// picture keep their rows.
+BITMAPINFO Bgrx32Info(int W, int H) {
+    BITMAPINFO info{};
+    BITMAPINFOHEADER& h = info.bmiHeader;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = W, h.biHeight = H;
+    h.biPlanes = 1, h.biBitCount = 32, h.biCompression = BI_RGB;
+    return info;
+}
+
 // B made W x H, 32 bits a pixel, its pixels left as fresh memory holds them:
 // every caller writes what it reads back before it reads it, so the white a
 // class bitmap is sized in would be a whole pass of the plane for nothing.
 void SizeUnfilled(TBitmap* B, int W, int H) {
     if (B->GetWidth() == W && B->GetHeight() == H) return;
-    BITMAPINFO info{};
-    BITMAPINFOHEADER& h = info.bmiHeader;
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biWidth = W, h.biHeight = H; // bottom-up, as the class bitmap keeps its rows
-    h.biPlanes = 1, h.biBitCount = 32, h.biCompression = BI_RGB;
+    const BITMAPINFO info = Bgrx32Info(W, H);
     void* bits = nullptr;
     HBITMAP made = W > 0 && H > 0 ? CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
     if (!made) {
@@ -567,11 +574,7 @@ bool TRDVectPainter::DrawOnGround(TRododUzVect& View, TRDBitmap& Target, int Wid
     uint8_t* rows = TRDBitmap::BlockRows(block);
     // Large blocks come zero-filled, a black surface; a small one is made so.
     if (4 * w * h + 128 < RDLargeBlockThreshold) std::memset(rows, 0, size_t(4 * w * h));
-    BITMAPINFO info{};
-    BITMAPINFOHEADER& bh = info.bmiHeader;
-    bh.biSize = sizeof(BITMAPINFOHEADER);
-    bh.biWidth = Width, bh.biHeight = Height; // bottom-up, as the picture's rows lie
-    bh.biPlanes = 1, bh.biBitCount = 32, bh.biCompression = BI_RGB;
+    const BITMAPINFO info = Bgrx32Info(Width, Height);
     auto surface = std::make_unique<TBitmap>();
     if (HBITMAP over = CreateDIBSectionOver(nullptr, &info, DIB_RGB_COLORS, rows)) surface->SetHandle(over);
     // The picture's alpha channel, each value of which the coverage writes.

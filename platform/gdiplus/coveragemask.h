@@ -15,6 +15,11 @@ namespace tess::gdip {
 
 // A new context's mitre limit, which the pens keep.
 constexpr double kMiterLimit = 10;
+// How far past its points' box a stroke of that device width and join can
+// reach, in device pixels: a mitre's point and a square cap's corner.
+inline double StrokeReach(double DeviceWidth, cairo_line_join_t Join) {
+    return DeviceWidth / 2 * (Join == CAIRO_LINE_JOIN_MITER ? kMiterLimit : 1.5) + 2;
+}
 // The mask cleared, and composed through once, a pixel.
 constexpr double kCoverageMaskPixelNs = 0.7;
 

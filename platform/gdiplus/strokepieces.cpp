@@ -267,7 +267,7 @@ bool StrokeInPieces(cairo_t* Cr, const GpGraphics* G, const TStrokeStyle& Style,
     cairo_matrix_t m;
     cairo_get_matrix(Cr, &m);
     const double scale = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
-    const double reach = Style.Width * scale / 2 * (Style.Join == CAIRO_LINE_JOIN_MITER ? kMiterLimit : 1.5) + 2;
+    const double reach = StrokeReach(Style.Width * scale, Style.Join);
     double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
     for (const TFigure& f : figures)
         for (TPt p : f.Pts) {

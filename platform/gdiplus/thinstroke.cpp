@@ -417,7 +417,7 @@ bool StrokeThin(cairo_t* Cr, const GpGraphics* G, const TStrokeStyle& Style, boo
         if (period < 1 || length / period > kMostDashes) return false;
     }
     cairo_new_path(Cr);
-    const double reach = width / 2 * (Style.Join == CAIRO_LINE_JOIN_MITER ? kMiterLimit : 1.5) + 2;
+    const double reach = StrokeReach(width, Style.Join);
     TCoverageMask mask(Cr, G, x1 - reach, y1 - reach, x2 + reach, y2 + reach,
                        [](int Stride, int Height) { return TKept::Zeroed(tKept.Mask, int64_t(Stride) * Height); });
     if (!mask.Ready()) {

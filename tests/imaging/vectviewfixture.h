@@ -29,13 +29,7 @@ protected:
         ControlsTest::TearDown();
     }
     // A W x H view on a shown form with room around it.
-    TRododUzVect* PlaceVectView(int W, int H) {
-        TForm* f = ShownForm(W + 40, H + 40);
-        auto* v = new TRododUzVect(f);
-        v->SetBounds(0, 0, W, H);
-        v->SetParent(f);
-        return v;
-    }
+    TRododUzVect* PlaceVectView(int W, int H) { return PlaceShown<TRododUzVect>(W, H); }
     // A 200 x 160 view holding an IW x IH 24-bit image, filled with Color
     // unless it is negative.
     TRododUzVect* PlaceVect(int IW, int IH, double Color = -1) {

@@ -12,13 +12,7 @@ namespace tess::test {
 class ViewFixture : public ControlsTest {
 protected:
     // A W x H view on a shown form with room around it.
-    TRododUzView* PlaceView(int W, int H) {
-        TForm* f = ShownForm(W + 40, H + 40);
-        auto* v = new TRododUzView(f);
-        v->SetBounds(0, 0, W, H);
-        v->SetParent(f);
-        return v;
-    }
+    TRododUzView* PlaceView(int W, int H) { return PlaceShown<TRododUzView>(W, H); }
     // A W x H view holding a fresh IW x IH 24-bit image, for the caller to fill.
     TRododUzView* PlaceImageView(int IW, int IH, int W = 200, int H = 160) {
         TRododUzView* v = PlaceView(W, H);

@@ -18,6 +18,15 @@ protected:
         Application->ProcessMessages();
         return f;
     }
+    // A W x H control of type T on a shown form with room around it.
+    template <class T>
+    T* PlaceShown(int W, int H) {
+        TForm* f = ShownForm(W + 40, H + 40);
+        auto* c = new T(f);
+        c->SetBounds(0, 0, W, H);
+        c->SetParent(f);
+        return c;
+    }
     static void Key(int VK, char32_t Ch = 0) {
         InjectKey(VK, true, Ch);
         InjectKey(VK, false);
