@@ -129,7 +129,11 @@ void TRDBitmap::SyncWithClassBitmap() {
     case pf32bit: format = rd32RGB; break;
     default: format = rd24RGB; break;
     }
-    if (ClassBitmap->GetWidth() != Width || ClassBitmap->GetHeight() != Height || format != PixelFormat) {
+    // A caller may have set PixelFormat already (a 1-bit picture widened in
+    // place): the rows' own length and bits decide whether the layout is stale.
+    if (ClassBitmap->GetWidth() != Width || ClassBitmap->GetHeight() != Height || format != PixelFormat ||
+        ClassBitmap->GetRowBytes() != RowLength || RDFormatBitsPerPixel[format] != BitsPerPixel ||
+        RDFormatChannelsPerPixel[format] != ChannelsPerPixel) {
         PixelFormat = format;
         TakeClassBitmapLayout();
         if (FAlpha && (FAlpha->Width != Width || FAlpha->Height != Height))

@@ -1,7 +1,9 @@
 #include "imaging/view/rododuzview.h"
 
+#include "imaging/core/pixelcolor.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
+#include "imaging/proc/histogram.h"
 #include "imaging/proc/rododuzproc.h"
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
@@ -658,6 +660,54 @@ TEST_F(ViewTest, LegacyBitmapKeepsTheImageInAClassLibraryBitmap) {
     EXPECT_EQ(v->GetRDBitmap()->GetPixelFormat(), rdRGB48);
     EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 3);
     EXPECT_EQ(v->GetTBitmap(), nullptr);
+}
+
+// A fax page held in the class-library bitmap, widened to 24 bits by the
+// histogram: the rows must grow with it, or the next fill writes past them.
+TEST_F(ViewTest, ALegacyOneBitPictureWidenedTo24BitsKeepsRowsOfItsFormat) {
+    TRododUzView* v = NewView(200, 160);
+    ASSERT_TRUE(v->GetLegacyBitmap());
+    TRDBitmap* b = v->GetRDBitmap();
+    constexpr int kW = 900, kH = 600;
+    ASSERT_TRUE(b->Allocate(kW, kH, rd1g));
+    ASSERT_EQ(b->GetLocation(), rdTBitmap);
+    auto ink = [](int X, int Y) { return (X / 7 + Y / 5) % 3 == 0; };
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) pixcolor::SetBit(b->GetScanline(y), x, !ink(x, y));
+    TRDBitmap before;
+    before.Assign(b);
+    v->Update();
+
+    TRododUzProc* proc = v->GetProc();
+    proc->AutoConvertFormat = true;
+    TRDHistogram h{};
+    ASSERT_TRUE(proc->GetHistogram(h));
+    ASSERT_EQ(b->GetPixelFormat(), rd24RGB);
+    EXPECT_GE(b->GetRowLen(), kW * 3);
+    EXPECT_EQ(b->GetRowLen(), v->GetTBitmap()->GetRowBytes());
+    uint64_t black = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) black += ink(x, y);
+    EXPECT_EQ(h[0].Gray, black);
+    EXPECT_EQ(h[255].Gray, uint64_t(kW) * kH - black);
+
+    proc->AutoUndo = true;
+    proc->SetUndoLimit(2);
+    proc->SetBackground(0x3366CC);
+    proc->Clear();
+    for (int y : {0, kH / 2, kH - 1})
+        for (int x : {0, kW / 2, kW - 1})
+            ASSERT_TRUE(Same(b->GetPixel24(x, y), TRGB{.B = 0x33, .G = 0x66, .R = 0xCC})) << x << "," << y;
+    proc->ConvertToGray();
+    ASSERT_EQ(proc->GetUndoCount(), 2);
+    proc->UndoAt(1, false); // before the Clear
+    ASSERT_EQ(b->GetWidth(), kW);
+    ASSERT_EQ(b->GetHeight(), kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            TRGB want = before.GetPixelRGB(x, y), got = b->GetPixel24(x, y);
+            ASSERT_TRUE(Same(got, want)) << x << "," << y;
+        }
 }
 
 TEST_F(ViewTest, LegacyBitmapRefusesFormatsItCannotHold) {
