@@ -372,7 +372,11 @@ void TBatchRun::ProcTIFF(const std::string& RawPath) {
     FSources.Add(raw);
     ProcessingWindow.Step = "Converting file " + file + " to TIFF";
     std::string copy = StepTempPath(target);
-    if (!WriteStepScript(step, TIFFScript(FParameters.DcrawCommand(FPaths.ExeDir, raw), raw, copy))) return;
+    // The script works in the RAW folder only while it is this one, and the step holds this one.
+    const std::string folderId = FolderId(FolderOf(raw));
+    const std::string script =
+        TIFFScript(FParameters.DcrawCommand(FPaths.ExeDir, RawNameInItsFolder(raw)), raw, copy, folderId);
+    if (!WriteStepScript(step, script)) return;
     if (!RunEnabled) return;
     if (folder.empty()) {
         Fail(step + ": no TIFF folder is set");
@@ -386,11 +390,17 @@ void TBatchRun::ProcTIFF(const std::string& RawPath) {
         return;
     // An older output must not pass for this conversion's, nor keep its
     // checksum; it waits aside until the new one is whole.
-    if (!BeginStep(step, {raw, folder, {}})) return;
+    if (!BeginStep(step, {raw, folder, {}, folderId.empty() ? "-" : folderId})) return;
 
     FStepName = step;
     TProcessResult r = Proc(ScriptPath(), true, FParameters.CreationFlags);
     if (!r.Started) return StepFailed(step, {});
+    // What the script refused to take tells best, looked at in the folder the step holds.
+    if (!r.Stopped && r.ExitCode != 0) {
+        std::string refused = FRecord.ConverterFileProblem();
+        if (refused.empty() && r.ExitCode == kFolderReplacedStatus) refused = FRecord.RawFolderReplaced();
+        if (!refused.empty()) return StepFailed(step, refused);
+    }
     // The copy has made its file by then, so only the converter's own file
     // tells; once it is gone, its copy does. An empty picture is no output.
     TLeft left = r.ExitCode != 0 || r.Stopped ? LeftAt(intermediate) : LeftAt(copy);

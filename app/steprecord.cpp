@@ -78,6 +78,7 @@ struct TLook {
     // a file (touch -d, cp -p, tar) moves its modification time only.
     long long CtimeNs = 0;
     unsigned Uid = 0, Mode = 0;
+    bool Link = false; // a symbolic link
 };
 
 TLook LookAt(int Dir, const char* Name, int Flags = AT_SYMLINK_NOFOLLOW) {
@@ -92,6 +93,7 @@ TLook LookAt(int Dir, const char* Name, int Flags = AT_SYMLINK_NOFOLLOW) {
     l.CtimeNs = Ns(sx.stx_ctime);
     l.Uid = sx.stx_uid;
     l.Mode = sx.stx_mode & 07777;
+    l.Link = S_ISLNK(sx.stx_mode);
     return l;
 }
 TLook LookAt(int Dir, const std::string& Name) { return LookAt(Dir, Name.c_str()); }
@@ -236,7 +238,10 @@ struct TRecordData {
     std::string Next;
     TStepOutputs Step;
     long long StartedNs = 0, RefreshedNs = 0;
-    std::vector<std::string> Free;          // names the step's programs write, free when it began
+    std::vector<std::string> Free; // names the step's programs write, free when it began
+    // The RAW file's folder when the step began (0, 0 where the record does
+    // not say): the TIFF converter's file is reached only within it.
+    unsigned long long RawFolderDev = 0, RawFolderIno = 0;
     std::string AnyCaseFolder, AnyCaseName; // such a name in any letter case (the DNG converter's)
     std::vector<TSeen> Seen;
     std::vector<TMade> Made;
@@ -397,6 +402,11 @@ std::string Serialise(const TRecordData& D) {
         field("dng");
         field(D.Step.DNGFolder);
     }
+    if (D.RawFolderIno != 0) {
+        field("rawfolder");
+        field(std::to_string(static_cast<long long>(D.RawFolderDev)));
+        field(std::to_string(static_cast<long long>(D.RawFolderIno)));
+    }
     field("started");
     field(std::to_string(D.StartedNs));
     field("refreshed");
@@ -470,7 +480,8 @@ bool Parse(const std::string& Text, TRecordData& D, std::string& Why) {
     if (f.size() < 2 || f[0] != kMagic) return fail("it is not a step record of this version");
     if (f[1] != kRunning && f[1] != kDone) return fail("its state is unknown");
     D.State = f[1];
-    bool raw = false, tiff = false, dng = false, started = false, refreshed = false, anyCase = false, end = false;
+    bool raw = false, tiff = false, dng = false, started = false, refreshed = false, anyCase = false, end = false,
+         rawFolder = false;
     size_t entries = 0;
     for (size_t k = 2; k < f.size();) {
         const std::string& kind = f[k];
@@ -480,16 +491,19 @@ bool Parse(const std::string& Text, TRecordData& D, std::string& Why) {
             ++k;
             continue;
         }
-        size_t need = kind == "anycase"                   ? 2
-                      : kind == "seen"                    ? 4
-                      : kind == "made" || kind == "spare" ? 5
-                      : kind == "aside"                   ? 6
-                                                          : 1;
+        size_t need = kind == "anycase" || kind == "rawfolder" ? 2
+                      : kind == "seen"                         ? 4
+                      : kind == "made" || kind == "spare"      ? 5
+                      : kind == "aside"                        ? 6
+                                                               : 1;
         if (k + need >= f.size()) return fail("an entry is cut short");
         if (++entries > kMaxEntries) return fail("it holds more entries than a step makes");
         const std::string& a = f[k + 1];
         long long n[4] = {};
-        size_t numbers = kind == "seen" ? 3 : kind == "made" || kind == "aside" || kind == "spare" ? 4 : 0;
+        size_t numbers = kind == "seen"                                         ? 3
+                         : kind == "rawfolder"                                  ? 2
+                         : kind == "made" || kind == "aside" || kind == "spare" ? 4
+                                                                                : 0;
         size_t first = k + 1 + need - numbers;
         for (size_t i = 0; i < numbers; ++i)
             if (!Number(f[first + i], n[i])) return fail("a number in it is not one");
@@ -517,6 +531,11 @@ bool Parse(const std::string& Text, TRecordData& D, std::string& Why) {
             anyCase = true;
             D.AnyCaseFolder = a;
             D.AnyCaseName = f[k + 2];
+        } else if (kind == "rawfolder") {
+            if (rawFolder) return fail("it names a file or folder twice");
+            rawFolder = true;
+            D.RawFolderDev = id.Dev;
+            D.RawFolderIno = id.Ino;
         } else if (kind == "seen") {
             D.Seen.push_back({a, id.Dev, id.Ino, n[2]});
         } else if (kind == "made") {
@@ -881,6 +900,11 @@ std::string RecoverHeld(int Work, const std::string& WorkDir) {
         return SetAside(Work, WorkDir, why);
     TFolders folders;
     if (why = folders.Open(d.Step, true); !why.empty()) return SetAside(Work, WorkDir, why);
+    // The TIFF converter worked within the folder the step began in: in
+    // another folder at that path now, a file at its name is somebody else's.
+    if (const TLook now = LookAtFd(folders.Fd[0]);
+        d.RawFolderIno != 0 && !(now.Found && now.Id.Dev == d.RawFolderDev && now.Id.Ino == d.RawFolderIno))
+        std::erase(d.Free, IntermediateTIFFPath(d.Step.Raw));
     TUndone u;
     if (d.State == kDone) DropAsides(d, folders, u);
     else UndoStep(d, folders, d.RefreshedNs + kLeaseNs, {}, u);
@@ -1132,6 +1156,12 @@ std::string TStepRecord::Begin(const TStepOutputs& Outputs) {
     if (std::string why = FStep->Folders.Open(d.Step, false); !why.empty()) return fail(why);
     const TFolders& folders = FStep->Folders;
     TStepNames names(d.Step);
+    const TLook rawFolder = LookAtFd(folders.Fd[0]);
+    d.RawFolderDev = rawFolder.Id.Dev;
+    d.RawFolderIno = rawFolder.Id.Ino;
+    if (!Outputs.RawFolderId.empty() && Outputs.RawFolderId != FolderIdText(d.RawFolderDev, d.RawFolderIno))
+        return fail("the folder " + FolderOf(d.Step.Raw) +
+                    " was moved or replaced as the conversion began; nothing was converted");
     d.State = kRunning;
     d.StartedNs = Clock();
     d.Free = names.Free;
@@ -1213,6 +1243,29 @@ std::string TStepRecord::Adopt(const std::string& Path) {
     return Write() ? std::string() : "the step record cannot be written: " + std::string(std::strerror(FStep->Err));
 }
 
+std::string TStepRecord::ConverterFileProblem() const {
+    if (!FActive || FStep->Data.Step.TIFFFolder.empty()) return {};
+    const TFolders& f = FStep->Folders;
+    const std::string path = IntermediateTIFFPath(FStep->Data.Step.Raw), name = ExtractFileName(path);
+    const TLook l = f.Look(path);
+    if (!l.Found || l.Plain) return {};
+    const TLook raw = f.Look(FStep->Data.Step.Raw);
+    std::string what = raw.Found && raw.Id.SameInode(l.Id)
+                           ? "is another name of the RAW file " + ExtractFileName(FStep->Data.Step.Raw)
+                       : l.Link ? "is a symbolic link, not a file of its own"
+                                : "is not a plain file of its own";
+    return "the converter's " + name + " " + what + "; it is left as it is";
+}
+
+std::string TStepRecord::RawFolderReplaced() const {
+    if (!FActive) return {};
+    const std::string folder = FolderOf(FStep->Data.Step.Raw);
+    if (!FStep->Folders.Moved(folder)) return {};
+    const std::string now = FStep->Folders.Now(folder);
+    return "the folder " + folder + " was moved or replaced before the converter began; nothing was converted" +
+           (now.empty() || now == folder ? std::string() : "; the folder that was there is now " + now);
+}
+
 void TStepRecord::PlaceFile(const std::string& Path, const std::string& Text) {
     if (!FActive) throw EInOutError("Cannot create " + Path + ": no step is under way");
     TRecordData& d = FStep->Data;
@@ -1258,13 +1311,18 @@ void TStepRecord::Undo(const std::function<bool(const std::string&)>& Keep) {
     UndoStep(FStep->Data, held, Clock(), Keep, u);
     // The step's programs write by path: into a folder put in place of one of
     // the step's while they ran, too. Their files there go by the same rules.
+    // The TIFF converter's file is not among them: it is reached only within
+    // the folder the step began in, and a file at its name in a folder put in
+    // that one's place is somebody else's.
+    TRecordData byPath = FStep->Data;
+    std::erase(byPath.Free, IntermediateTIFFPath(byPath.Step.Raw));
     TFolders now;
     for (int i = 0; i < 3; ++i) {
         if (held.Path[i].empty()) continue;
         now.Fd[i] = held.OpenReplaced(held.Path[i]);
         if (now.Fd[i] >= 0) now.Path[i] = held.Path[i];
     }
-    RemoveMade(FStep->Data, now, held.Look(FStep->Data.Step.Raw), Clock(), Keep, u);
+    RemoveMade(byPath, now, held.Look(FStep->Data.Step.Raw), Clock(), Keep, u);
     if (LeftAny(u))
         FNotice +=
             "The conversion step of " + FStep->Data.Step.Raw +

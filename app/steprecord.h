@@ -63,6 +63,9 @@ struct TStepOutputs {
     std::string Raw;
     std::string TIFFFolder; // set for the TIFF step
     std::string DNGFolder;  // set for the DNG step
+    // When set, the folder the RAW file's folder must still be as the step
+    // begins ("device:inode", see FolderId): the one its script works in.
+    std::string RawFolderId;
 };
 
 class TStepRecord {
@@ -87,6 +90,13 @@ public:
     // The DNG converter ended well: its output (Path) is recorded as the
     // step's. Empty, or why not, as for PlaceCopy.
     std::string Adopt(const std::string& Path);
+    // Why the file the TIFF converter wrote beside the RAW file is not the
+    // step's to take: a link (to the RAW file, or any other), or no plain
+    // file of its own. Empty when it is one, or nothing is there.
+    std::string ConverterFileProblem() const;
+    // Why the step's script could not work in the RAW file's folder: its
+    // path leads to another folder now. Empty when it still leads to the one held.
+    std::string RawFolderReplaced() const;
     // Writes a file of the step (a checksum) at Path in its output folder,
     // first under its temporary name, never over a file that is there. Raises
     // EInOutError.

@@ -195,7 +195,9 @@ TEST_F(BatchRunTest, OneFileToTIFFAndDNGWithChecksums) {
     EXPECT_EQ(Errors, std::vector<std::string>());
     EXPECT_EQ(Messages, std::vector<std::string>());
 
-    std::vector<std::string> dcraw = {"-v", "-o", "2", "-w", "-q", "3", "-g", "2.2", "0", "-H", "0", "-M", "-T", raw};
+    // The TIFF converter works in the RAW file's folder and is given the file relative to it.
+    std::vector<std::string> dcraw = {"-v",  "-o", "2",  "-w", "-q", "3",  "-g",
+                                      "2.2", "0",  "-H", "0",  "-M", "-T", "./a b.cr2"};
     std::vector<std::string> dng = {"-u", "-e", "-p1", "-cr5.4", "-dng1.3", "-d", DngOut, raw};
     EXPECT_EQ(DcrawCalls(), std::vector<std::vector<std::string>>({dcraw}));
     EXPECT_EQ(DNGCalls(), std::vector<std::vector<std::string>>({dng}));
@@ -245,7 +247,7 @@ TEST_F(BatchRunTest, WholeFolderOfAwkwardNames) {
     ASSERT_EQ(dng.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
-        EXPECT_EQ(dcraw[i].back(), Raw + "/" + names[i]);
+        EXPECT_EQ(dcraw[i].back(), "./" + names[i]);
         EXPECT_EQ(dng[i].back(), Raw + "/" + names[i]);
         std::string stem = names[i].substr(0, names[i].rfind('.'));
         EXPECT_EQ(ReadFile(TiffOut + "/" + stem + ".TIF"), "TIFF of " + names[i]);
@@ -780,6 +782,158 @@ TEST_F(BatchRunTest, AFolderSwappedDuringTheStepIsNamedAndWhatTheStepWroteThereG
     }
 }
 
+// A pipe the TIFF converter tells once its file (or its first piece) is
+// there, for the run's message loop to wake at: the test then acts while the
+// converter waits at its "pause" gate.
+class TWritten {
+public:
+    explicit TWritten(const std::string& Steering) : FPath(Steering + "/written") {
+        ::mkfifo(FPath.c_str(), 0600);
+        FFd = ::open(FPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~TWritten() {
+        ::unlink(FPath.c_str());
+        ::close(FFd);
+    }
+    TWritten(const TWritten&) = delete;
+    TWritten& operator=(const TWritten&) = delete;
+    int Fd() const { return FFd; }
+    // True once the converter told, taking its word.
+    bool Told() {
+        char c;
+        return ::read(FFd, &c, 1) == 1;
+    }
+
+private:
+    std::string FPath;
+    int FFd = -1;
+};
+
+// The user's files in a folder put in place of the RAW folder, with their
+// times set back: what a swap must leave exactly as it is.
+struct TUsersFiles {
+    std::map<std::string, std::string> Bytes;
+    long long Ns = 1'500'000'000LL * 1'000'000'000LL;
+    void Put(const std::string& Folder) const {
+        for (const auto& [name, text] : Bytes) {
+            WriteFile(Folder + "/" + name, text);
+            test::SetModifiedNs(Folder + "/" + name, Ns);
+        }
+    }
+    void ExpectIn(const std::string& Folder) const {
+        for (const auto& [name, text] : Bytes) {
+            EXPECT_EQ(ReadFile(Folder + "/" + name), text) << name;
+            EXPECT_EQ(test::ModifiedNs(Folder + "/" + name), Ns) << name;
+        }
+    }
+};
+
+// The RAW folder is moved away and one of the user's made at its name, with a
+// RAW file and a TIFF of theirs at the step's names, while the TIFF converter
+// runs: once its file is whole, or between the two pieces it writes. The step
+// follows the folder it began in: the output is the converter's own bytes
+// with a checksum that sums them, the converter's file goes from the moved
+// folder, and the user's files stay as they are; so with DNG on or off.
+TEST_F(BatchRunTest, ARAWFolderSwappedWhileTheConverterRunsIsFollowedAndTheUsersFilesStay) {
+    struct Case {
+        const char* Name;
+        bool TwoPieces, DNG;
+    } cases[] = {
+        {"whole file", false, false},
+        {"between two pieces", true, false},
+        {"whole file, DNG on", false, true},
+        {"between two pieces, DNG on", true, true},
+    };
+    const std::string moved = Raw + " moved";
+    const TUsersFiles users{{{"a.cr2", "the user's own raw"}, {"a.tiff", "the user's own 34-byte TIFF file.."}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RunCommand("rm -rf " + ShellQuote(moved) + " " + ShellQuote(Raw));
+        ASSERT_EQ(mkdir(Raw.c_str(), 0700), 0);
+        AddRaw("a.cr2");
+        Clear(TiffOut);
+        Clear(DngOut);
+        WriteOlderOutputs("a");
+        Options.TIFFCheck = true;
+        Options.DNGCheck = c.DNG;
+        if (c.TwoPieces) WriteFile(App + "/twopiece", "");
+        bool swapped = false;
+        {
+            TWritten written(App);
+            test::TGate pause(App, "pause");
+            ASSERT_TRUE(pause.Ready());
+            Run->Pump.Descriptors = [&] { return std::vector<int>{written.Fd()}; };
+            Run->Pump.ProcessMessages = [&] {
+                if (swapped || !written.Told()) return;
+                swapped = rename(Raw.c_str(), moved.c_str()) == 0 && mkdir(Raw.c_str(), 0700) == 0;
+                users.Put(Raw);
+                pause.Open();
+            };
+            ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
+            Run->Pump = {};
+        }
+        unlink((App + "/twopiece").c_str());
+        ASSERT_TRUE(swapped);
+
+        EXPECT_EQ(Run->Failures(), std::vector<std::string>());
+        users.ExpectIn(Raw);
+        EXPECT_EQ(Names(Raw), std::set<std::string>({"a.cr2", "a.tiff"}));
+        EXPECT_EQ(Names(moved), std::set<std::string>({"a.cr2"})) << "the converter's file went from where it was";
+        EXPECT_EQ(ReadFile(moved + "/a.cr2"), "raw data of a.cr2");
+        EXPECT_EQ(ReadFile(TiffOut + "/a.TIF"),
+                  c.TwoPieces ? "TIFF of a.cr2, first piece, second piece" : "TIFF of a.cr2");
+        EXPECT_EQ(Names(TiffOut), std::set<std::string>({"a.TIF", "a.TIF.md5"}));
+        if (c.DNG) EXPECT_EQ(ReadFile(DngOut + "/a.DNG"), "DNG of a.cr2");
+        ExpectEveryChecksumPasses();
+        ExpectRunEnded();
+    }
+}
+
+// The TIFF converter's file is another name of the RAW file, or a symbolic
+// link to a file of the user's: it is neither copied nor removed, the step
+// fails and says why, and the older pair comes back.
+TEST_F(BatchRunTest, AConvertersFileThatIsALinkIsLeftAndItsStepFails) {
+    struct Case {
+        const char* Steering;
+        std::string Failure;
+    } cases[] = {
+        {"linkraw", "a.cr2 to TIFF: the converter's a.tiff is another name of the RAW file a.cr2; it is left as it is"},
+        {"symlink", "a.cr2 to TIFF: the converter's a.tiff is a symbolic link, not a file of its own; it is left as "
+                    "it is"},
+    };
+    const std::string users = Root / "users own.txt";
+    Options.DNGCheck = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Steering);
+        Clear(Raw);
+        const std::string raw = AddRaw("a.cr2");
+        WriteFile(users, "the user's own");
+        Clear(TiffOut);
+        Clear(DngOut);
+        WriteOlderOutputs("a");
+        WriteFile(App + "/" + c.Steering, users);
+        ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
+        unlink((App + "/" + c.Steering).c_str());
+
+        EXPECT_EQ(Run->Failures(), std::vector<std::string>({c.Failure}));
+        EXPECT_EQ(ReadFile(raw), "raw data of a.cr2");
+        EXPECT_EQ(ReadFile(users), "the user's own");
+        struct stat a {
+        }, t{};
+        ASSERT_EQ(lstat((Raw + "/a.tiff").c_str(), &t), 0) << "the link stays";
+        ASSERT_EQ(stat(raw.c_str(), &a), 0);
+        if (std::string(c.Steering) == "linkraw") {
+            EXPECT_EQ(t.st_ino, a.st_ino);
+            EXPECT_EQ(a.st_nlink, 2u);
+        } else {
+            EXPECT_TRUE(S_ISLNK(t.st_mode));
+        }
+        ExpectOlderOutputs("a");
+        ExpectEveryChecksumPasses();
+        ExpectRunEnded();
+    }
+}
+
 TEST_F(BatchRunTest, RelativeFoldersReachTheConvertersAsPaths) {
     AddRaw("-v.cr2");
     // The file list's folder is the current one.
@@ -788,7 +942,7 @@ TEST_F(BatchRunTest, RelativeFoldersReachTheConvertersAsPaths) {
     ASSERT_TRUE(Run->OneBtnClick("", "-v.cr2"));
     ASSERT_EQ(DcrawCalls().size(), 1u);
     ASSERT_EQ(DNGCalls().size(), 1u);
-    EXPECT_EQ(DcrawCalls()[0].back(), here + "/-v.cr2");
+    EXPECT_EQ(DcrawCalls()[0].back(), "./-v.cr2");
     EXPECT_EQ(DNGCalls()[0].back(), here + "/-v.cr2");
     EXPECT_TRUE(Verifies(TiffOut, "-v.TIF.md5"));
     EXPECT_TRUE(Verifies(DngOut, "-v.DNG.md5"));
@@ -1149,6 +1303,53 @@ TEST_F(BatchRunTest, AFileRenamedOverTheRecordWhileTheStepRunsIsLeftAlone) {
     EXPECT_EQ(ReadFile(Work + "/" + kept[0]), "the user's file");
 }
 
+// Killed once the TIFF converter's file is whole and it still runs, with the
+// RAW folder as it was or swapped for one of the user's just before: the next
+// start removes the converter's file only from the folder the step began in,
+// never a file of the user's at its name in the folder put in its place, and
+// the older pair comes back.
+TEST_F(BatchRunTest, AKillOnceTheConvertersFileIsThereKeepsTheUsersFilesInASwappedFolder) {
+    const std::string moved = Raw + " moved";
+    const TUsersFiles users{{{"a.cr2", "the user's own raw"}, {"a.tiff", "the user's own TIFF"}}};
+    for (bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapped" : "in place");
+        RunCommand("rm -rf " + ShellQuote(moved) + " " + ShellQuote(Raw));
+        ASSERT_EQ(mkdir(Raw.c_str(), 0700), 0);
+        AddRaw("a.cr2");
+        Clear(TiffOut);
+        Clear(DngOut);
+        WriteOlderOutputs("a");
+        unlink((App + "/pid").c_str());
+        {
+            TWritten written(App);
+            test::TGate pause(App, "pause");
+            KillProgramWhen([&] {
+                if (!written.Told()) return false;
+                if (swap) {
+                    EXPECT_EQ(rename(Raw.c_str(), moved.c_str()), 0);
+                    EXPECT_EQ(mkdir(Raw.c_str(), 0700), 0);
+                    users.Put(Raw);
+                }
+                return true;
+            });
+            const int converter = std::atoi(ReadFile(App + "/pid").c_str());
+            EXPECT_TRUE(test::WaitUntil([&] { return test::Ended(converter); }));
+        }
+        const std::string told = TStepRecord::Recover(Work);
+        EXPECT_NE(told.find("did not finish"), std::string::npos) << told;
+        if (swap) {
+            users.ExpectIn(Raw);
+            EXPECT_EQ(Names(Raw), std::set<std::string>({"a.cr2", "a.tiff"}));
+            EXPECT_EQ(ReadFile(moved + "/a.cr2"), "raw data of a.cr2");
+        } else {
+            EXPECT_EQ(told, KilledStepNotice("TIFF"));
+            EXPECT_EQ(Names(Raw), std::set<std::string>({"a.cr2"}));
+        }
+        ExpectOlderOutputs("a");
+        ExpectEveryChecksumPasses();
+    }
+}
+
 // Killed while the script copies the converter's TIFF into the TIFF folder:
 // no part of the copy ever shows under the output's name.
 TEST_F(BatchRunTest, AKillDuringTheCopyNeverLeavesAPartUnderTheOutputsName) {
@@ -1156,20 +1357,24 @@ TEST_F(BatchRunTest, AKillDuringTheCopyNeverLeavesAPartUnderTheOutputsName) {
     WriteOlderOutputs("a");
     const std::string copy = StepTempPath(TiffOut + "/a.TIF");
     WriteFile(App + "/slowcopy", "");
+    const char* path = std::getenv("PATH");
     bool partShown = false;
-    KillProgramWhen([&] {
-        partShown = partShown || (Exists(TiffOut + "/a.TIF") && ReadFile(TiffOut + "/a.TIF") != "old tiff");
-        return Exists(copy) && ReadFile(copy) == "first half of TIFF of a.cr2";
-    });
+    {
+        test::ScopedEnvironment slow("PATH", test::PathWithSlowCopy(Root / "bin", App) + ":" + (path ? path : ""));
+        KillProgramWhen([&] {
+            partShown = partShown || (Exists(TiffOut + "/a.TIF") && ReadFile(TiffOut + "/a.TIF") != "old tiff");
+            return Exists(copy) && ReadFile(copy) == "first half of TIFF of a.cr2";
+        });
+    }
     unlink((App + "/slowcopy").c_str());
     const int writer = std::atoi(ReadFile(App + "/writer").c_str());
     EXPECT_TRUE(test::WaitUntil([&] { return test::Ended(writer); }));
     EXPECT_FALSE(partShown);
     EXPECT_FALSE(Exists(TiffOut + "/a.TIF")) << "the older output waits aside";
-    // The stand-in's pipe is no converter's output; a real converter's file is plain.
-    unlink((Raw + "/a.tiff").c_str());
+    EXPECT_TRUE(Exists(Raw + "/a.tiff"));
     // Put right, and said so: the file was not converted.
     EXPECT_EQ(TStepRecord::Recover(Work), KilledStepNotice("TIFF"));
+    EXPECT_FALSE(Exists(Raw + "/a.tiff")) << "the converter's file went with the step";
     ExpectOlderOutputs("a");
     ExpectEveryChecksumPasses();
 }

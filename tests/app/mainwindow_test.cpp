@@ -578,7 +578,7 @@ TEST_F(MainWindowTest, ConvertOneAndAllOnAwkwardNamesWithChecksums) {
     EXPECT_FALSE(f.Run().IsRunning());
     auto dcraw = ReadCalls(App + "/calls.log");
     ASSERT_EQ(dcraw.size(), 1u);
-    EXPECT_EQ(dcraw[0].back(), Raw + "/d$'e.cr2");
+    EXPECT_EQ(dcraw[0].back(), "./d$'e.cr2");
     EXPECT_EQ(ReadFile(TiffOut + "/d$'e.TIF"), "TIFF of d$'e.cr2");
     EXPECT_EQ(ReadFile(DngOut + "/d$'e.DNG"), "DNG of d$'e.cr2");
     EXPECT_TRUE(Verifies(TiffOut, "d$'e.TIF.md5"));
@@ -595,7 +595,7 @@ TEST_F(MainWindowTest, ConvertOneAndAllOnAwkwardNamesWithChecksums) {
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
         std::string stem = names[i].substr(0, names[i].rfind('.'));
-        EXPECT_EQ(dcraw[i].back(), Raw + "/" + f.FileListBox1->GetItems()->Get(int(i)));
+        EXPECT_EQ(dcraw[i].back(), "./" + f.FileListBox1->GetItems()->Get(int(i)));
         EXPECT_EQ(ReadFile(TiffOut + "/" + stem + ".TIF"), "TIFF of " + names[i]);
         EXPECT_EQ(ReadFile(DngOut + "/" + stem + ".DNG"), "DNG of " + names[i]);
         EXPECT_TRUE(Verifies(TiffOut, stem + ".TIF.md5"));
@@ -1657,7 +1657,7 @@ printf 'TIFF' > "${raw%.*}.tiff"
     Click(f.ProcBtn);
     text = w->Memo->GetText();
     EXPECT_EQ(text.find("a b.cr2 to TIFF"), text.rfind("a b.cr2 to TIFF")) << "this run's output only:\n" << text;
-    EXPECT_NE(text.find("dcraw: cannot decode " + Raw + "/c.cr2"), std::string::npos) << text;
+    EXPECT_NE(text.find("dcraw: cannot decode ./c.cr2"), std::string::npos) << text;
     EXPECT_TRUE(w->GetVisible());
     EXPECT_EQ(ReadFile(f.Details().LogPath()).find("cannot decode") != std::string::npos, true);
 

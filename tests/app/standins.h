@@ -5,10 +5,15 @@
 // seconds to wait, "nooutput" suppresses the output, "empty" makes it an empty
 // file, "blocksum" names a file to write beside it, "killhalf" makes the converter write half its output and then
 // kill itself, for every file when empty, else for the RAW file it names, or
-// with "hanghalf" wait to be ended instead; "slowcopy" makes the TIFF
-// converter's file a pipe that gives the first half of its text and then
-// waits to be ended (its process number in "writer"), so that the script's
-// copy stops half-way; each call leaves its process number in "pid").
+// with "hanghalf" wait to be ended instead; "slowcopy" makes the script's
+// copy (the cat of PathWithSlowCopy) give the first half of the TIFF
+// converter's file and then wait to be ended (its process number in
+// "writer"); each call leaves its process number in "pid"). The TIFF
+// converter also steers by: "written", a pipe it tells once its file (or its
+// first piece) is there, and "pause", a gate (TGate) it waits at then;
+// "twopiece" writes its file in two pieces, opened by name for each;
+// "linkraw" makes its file another name of the RAW file, and "symlink" a
+// symbolic link to the path that file holds.
 
 #include "platform/kernel/process.h"
 #include "tests/support/testsupport.h"
@@ -50,19 +55,46 @@ write_output() {
 }
 )SH";
 
-// Writes "TIFF of NAME" beside the RAW file (its last argument) as NAME.tiff.
+// Writes "TIFF of NAME" beside the RAW file (its last argument, named as
+// the converter is given it) as NAME.tiff.
 inline void WriteDcrawStandIn(const std::string& Path) {
     WriteFile(Path, std::string("#!/bin/sh\n") + kRecordArgs + R"SH(for raw in "$@"; do :; done
 name=${raw##*/}
-if [ -e "$dir/slowcopy" ]; then
-  mkfifo "${raw%.*}.tiff"
-  { printf '%s' "first half of TIFF of $name"; exec sleep 1000; } > "${raw%.*}.tiff" &
-  echo $! > "$dir/writer"
+out=${raw%.*}.tiff
+# written, then pause: the test acts while the file is there and the converter still runs.
+there() {
+  if [ -p "$dir/written" ]; then echo > "$dir/written"; fi
+  if [ -p "$dir/pause" ]; then read go < "$dir/pause"; fi
+}
+if [ -e "$dir/linkraw" ]; then ln -- "$raw" "$out"; there; exit 0; fi
+if [ -e "$dir/symlink" ]; then ln -s -- "$(cat "$dir/symlink")" "$out"; there; exit 0; fi
+if [ -e "$dir/twopiece" ]; then
+  printf '%s' "TIFF of $name, first piece" > "$out"
+  there
+  printf '%s' ", second piece" >> "$out"
   exit 0
 fi
-write_output "${raw%.*}.tiff" "TIFF of $name"
+write_output "$out" "TIFF of $name"
+there
 )SH");
     ::chmod(Path.c_str(), 0755);
+}
+
+// A folder whose "cat" copies the TIFF converter's file as the script asks,
+// but for "slowcopy" in Steering: then it gives the first half and waits to
+// be ended. Put it first on PATH.
+inline std::string PathWithSlowCopy(const std::string& Folder, const std::string& Steering) {
+    ::mkdir(Folder.c_str(), 0700);
+    WriteFile(Folder + "/cat", "#!/bin/sh\nsteer=" + ShellQuote(Steering) + R"SH(
+if [ ! -e "$steer/slowcopy" ]; then exec /bin/cat "$@"; fi
+for f in "$@"; do :; done
+text=$(/bin/cat -- "$f")
+echo $$ > "$steer/writer"
+printf '%s' "first half of $text"
+exec sleep 1000
+)SH");
+    ::chmod((Folder + "/cat").c_str(), 0755);
+    return Folder;
 }
 
 // Writes "DNG of NAME" as NAME.DNG into the folder after -d.
@@ -88,7 +120,7 @@ inline void WriteGatedDcrawStandIn(const std::string& Path) { WriteDcrawStandIn(
 // on when the gate goes.
 class TGate {
 public:
-    explicit TGate(const std::string& Dir) : FPath(Dir + "/gate") {
+    explicit TGate(const std::string& Dir, const std::string& Name = "gate") : FPath(Dir + "/" + Name) {
         ::mkfifo(FPath.c_str(), 0600);
         // Holding both ends, so that neither a call nor the test ever waits to open it.
         FFd = ::open(FPath.c_str(), O_RDWR | O_CLOEXEC);
