@@ -75,6 +75,29 @@ TEST(TBitmapStorageTest, FormatsMapOntoClassLibraryFormats) {
     }
 }
 
+// Every change of format the class-library storage makes: the rows, their
+// length and the bits a pixel agree afterwards, and a fill stays within them.
+TEST(TBitmapStorageTest, EveryFormatChangeLeavesRowsOfTheNewFormat) {
+    const TRDPixelFormat formats[] = {rd1g, rd8p, rd8g, rd16g, rd24RGB, rd32RGB};
+    for (TRDPixelFormat from : formats)
+        for (TRDPixelFormat to : formats) {
+            SCOPED_TRACE(testing::Message() << int(from) << " to " << int(to));
+            TRDBitmap b;
+            b.SetLocation(rdTBitmap);
+            ASSERT_TRUE(b.Allocate(901, 7, from));
+            Paint(b, 5);
+            b.SetPixelFormat(to);
+            TBitmap* cb = b.GetClassBitmap();
+            ASSERT_NE(cb, nullptr);
+            EXPECT_EQ(b.GetWidth(), 901);
+            EXPECT_EQ(b.GetHeight(), 7);
+            EXPECT_EQ(b.GetRowLen(), cb->GetRowBytes());
+            EXPECT_GE(int64_t(b.GetRowLen()) * 8, int64_t(b.GetWidth()) * b.GetBitCount());
+            for (int y = 0; y < 7; ++y) ASSERT_EQ(b.GetScanline(y), cb->GetScanLine(y)) << y;
+            b.Fill(255); // within the rows, which the sanitizer build checks
+        }
+}
+
 TEST(TBitmapStorageTest, RefusedFormatsFailWithoutRaising) {
     for (TRDPixelFormat f : {rd32f, rdCMYK, rdRGB48, rdCIELab}) {
         TRDBitmap b;
