@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -40,11 +41,23 @@ namespace {
 
 constexpr char CreateError[] = "Error on creating PNG";
 
-[[noreturn]] void JumpOut(png_structp Png, png_const_charp) {
+// The codec's own words for why it stopped, kept for the reader's reason.
+struct TCodecError {
+    char Text[160] = {};
+    bool PastLimit = false; // a side past the limits the reader set: the codec only warns of it
+};
+
+[[noreturn]] void JumpOut(png_structp Png, png_const_charp Message) {
+    if (auto* e = static_cast<TCodecError*>(png_get_error_ptr(Png)); e && Message)
+        std::snprintf(e->Text, sizeof e->Text, "%s", Message);
     png_longjmp(Png, 1);
     __builtin_unreachable(); // the library's jump never returns; its loaded pointer does not say so
 }
 void IgnoreWarning(png_structp, png_const_charp) {}
+void NoteWarning(png_structp Png, png_const_charp Message) {
+    if (auto* e = static_cast<TCodecError*>(png_get_error_ptr(Png)); e && Message && std::strstr(Message, "user limit"))
+        e->PastLimit = true;
+}
 
 int PixelsPerMetreToDpi(png_uint_32 PixelsPerMetre) {
     return int(std::nearbyint(double(PixelsPerMetre) / 100.0 * 2.54));
@@ -288,6 +301,11 @@ bool DataCanHoldRows(ReadContext& c, png_uint_32 Width, png_uint_32 Height, int 
 void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     TIOParamsVals& params = *c.Params;
     png_set_read_fn(Png, &c, ReadData);
+    // The codec's own limit on a side (a million rows) is not the library's:
+    // only the pixel limit refuses, and a side past it alone is past the limit.
+    const int64_t most = RDGetMaxImagePixels();
+    const png_uint_32 side = most <= 0 || most > 0x7fffffff ? 0x7fffffff : png_uint_32(most);
+    png_set_user_limits(Png, side, side);
     // The text chunks come to TakeTextChunk in file order, the ones before the image data kept.
     params.PNG_TextKeys.clear();
     params.PNG_TextValues.clear();
@@ -403,12 +421,23 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     progress.RowCounter = 0;
     for (int pass = 0; pass < passes && !*c.Aborting; ++pass) {
         int last = -1;
+        // An interlaced pass decodes only its own columns of its own rows; the
+        // codec passes over the others at once.
+        const png_uint_32 passWidth = passes > 1 ? PNG_PASS_COLS(width, pass) : width;
+        const int64_t passBytes = width == 0 ? 0 : int64_t((uint64_t(rowBytes) * passWidth + width - 1) / width);
         for (png_uint_32 y = 0; y < height; ++y) {
-            // The codec inflates each row before it unfilters it: both are the row's price.
-            RDLoadWork(TRDLoadWork::InflateByte, int64_t(rowBytes) + 1);
-            if (!RDLoadWorkAllowed(TRDLoadWork::DecodePixel, width)) return Fail(c, RDLoadRefusal());
+            const bool inPass = passes == 1 || (passWidth != 0 && PNG_ROW_IN_INTERLACE_PASS(y, pass));
+            // The codec inflates each row before it unfilters it: both are the
+            // row's price, and its pixels taken apart from the buffer too.
+            if (inPass) {
+                RDLoadWork(TRDLoadWork::InflateByte, passBytes + 1);
+                if (!RDLoadWorkAllowed(TRDLoadWork::DecodePixel, viaBuffer ? width : passWidth))
+                    return Fail(c, RDLoadRefusal());
+            }
             uint8_t* row = bitmap->GetScanline(int(y));
-            if (viaBuffer) {
+            if (viaBuffer && !inPass) {
+                png_read_row(Png, c.Buffer.data() + (passes > 1 ? rowBytes * y : 0), nullptr);
+            } else if (viaBuffer) {
                 uint8_t* source = c.Buffer.data() + (passes > 1 ? rowBytes * y : 0);
                 png_read_row(Png, source, nullptr);
                 if (alpha) {
@@ -793,7 +822,8 @@ void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     c.Progress = &Progress;
     c.ParamsOnly = ParamsOnly;
 
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOut, IgnoreWarning);
+    TCodecError error;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, JumpOut, NoteWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
@@ -808,6 +838,9 @@ void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
         ok = false;
     }
     png_destroy_read_struct(&png, &info, nullptr);
+    // A side past the limit is the file's size, not damage.
+    if (!ok && !Progress.FailReason && (error.PastLimit || std::strstr(error.Text, "user limit")))
+        Fail(c, "image larger than the pixel limit");
     if (!ok) Fail(c, Progress.FailReason ? Progress.FailReason : "damaged PNG data");
     // Rows no pass reached are black rather than whatever the memory held.
     if (c.Allocated)

@@ -21,6 +21,7 @@ namespace tess {
     F(png_get_PLTE)                                                                                                    \
     F(png_get_bKGD)                                                                                                    \
     F(png_get_channels)                                                                                                \
+    F(png_get_error_ptr)                                                                                               \
     F(png_get_io_ptr)                                                                                                  \
     F(png_get_rowbytes)                                                                                                \
     F(png_get_user_chunk_ptr)                                                                                          \
@@ -48,6 +49,7 @@ namespace tess {
     F(png_set_read_user_chunk_fn)                                                                                      \
     F(png_set_strip_16)                                                                                                \
     F(png_set_swap)                                                                                                    \
+    F(png_set_user_limits)                                                                                             \
     F(png_set_tRNS)                                                                                                    \
     F(png_set_tRNS_to_alpha)                                                                                           \
     F(png_set_text)                                                                                                    \
@@ -82,6 +84,7 @@ inline const TPngApi& PngApi() {
 #define png_get_PLTE (::tess::PngApi().png_get_PLTE)
 #define png_get_bKGD (::tess::PngApi().png_get_bKGD)
 #define png_get_channels (::tess::PngApi().png_get_channels)
+#define png_get_error_ptr (::tess::PngApi().png_get_error_ptr)
 #define png_get_io_ptr (::tess::PngApi().png_get_io_ptr)
 #define png_get_rowbytes (::tess::PngApi().png_get_rowbytes)
 #define png_get_user_chunk_ptr (::tess::PngApi().png_get_user_chunk_ptr)
@@ -109,6 +112,7 @@ inline const TPngApi& PngApi() {
 #define png_set_read_user_chunk_fn (::tess::PngApi().png_set_read_user_chunk_fn)
 #define png_set_strip_16 (::tess::PngApi().png_set_strip_16)
 #define png_set_swap (::tess::PngApi().png_set_swap)
+#define png_set_user_limits (::tess::PngApi().png_set_user_limits)
 #define png_set_tRNS (::tess::PngApi().png_set_tRNS)
 #define png_set_tRNS_to_alpha (::tess::PngApi().png_set_tRNS_to_alpha)
 #define png_set_text (::tess::PngApi().png_set_text)

@@ -547,10 +547,10 @@ TEST(PngReader, ARefusedLoadOfTextsCostsTheSameAfterALongGif) {
     RDFinalize();
 }
 
-// A PNG of Width x Height grey zeros written to Path, deflated a row at a time.
-void WriteZerosPng(const std::string& Path, uint32_t Width, uint32_t Height) {
+// A PNG of Width x Height grey zeros of Depth bits written to Path, deflated a row at a time.
+void WriteZerosPng(const std::string& Path, uint32_t Width, uint32_t Height, uint8_t Depth = 8) {
     std::vector<uint8_t> packed, out(1 << 16);
-    const std::vector<uint8_t> row(Width + 1, 0);
+    const std::vector<uint8_t> row((uint64_t(Width) * Depth + 7) / 8 + 1, 0);
     z_stream z{};
     ASSERT_EQ(deflateInit(&z, 9), Z_OK);
     for (uint32_t y = 0; y <= Height; ++y) {
@@ -565,8 +565,12 @@ void WriteZerosPng(const std::string& Path, uint32_t Width, uint32_t Height) {
         } while (z.avail_out == 0);
     }
     deflateEnd(&z);
-    test::ByteWriter png(true);
-    test::bombs::PngHead(png, Width, Height, false);
+    test::ByteWriter png(true), header(true);
+    png.Put({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+    header.U32(Width);
+    header.U32(Height);
+    header.Put({Depth, 0, 0, 0, 0});
+    test::bombs::PngChunk(png, "IHDR", header.Bytes);
     test::bombs::PngChunk(png, "IDAT", packed);
     test::bombs::PngChunk(png, "IEND", {});
     WriteFile(Path, std::string(png.Bytes.begin(), png.Bytes.end()));
@@ -593,6 +597,65 @@ TEST(PngReader, APictureOf22000SquareZerosLoadsAtItsRealCost) {
         }
     }
     RDFinalize();
+}
+
+// The codec's own limit of a million rows is not the library's: a tall valid
+// picture within the pixel limit loads, and a side past the limit reads as
+// too large, not as damage.
+TEST(PngReader, OnlyThePixelLimitRefusesASide) {
+    RDInitialize();
+    TempDir dir;
+    WriteZerosPng(dir / "tall.png", 200, 1'100'000, 1);
+    WriteZerosPng(dir / "long.png", 10, 2000, 1);
+    WriteZerosPng(dir / "square.png", 40, 40, 1);
+    auto load = [&](const std::string& Name, TRododUzIO& Io) {
+        const std::string path = dir / Name;
+        Io.LoadFromFile(std::wstring(path.begin(), path.end()));
+    };
+    {
+        TRododUzIO io(nullptr);
+        load("tall.png", io);
+        EXPECT_FALSE(io.Aborting) << io.GetLoadFailReason();
+        EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 200);
+        EXPECT_EQ(io.GetRDBitmap()->GetHeight(), 1'100'000);
+    }
+    const int64_t limit = RDGetMaxImagePixels();
+    RDSetMaxImagePixels(1000);
+    for (const char* name : {"long.png", "square.png"}) {
+        SCOPED_TRACE(name);
+        TRododUzIO io(nullptr);
+        load(name, io);
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_EQ(io.GetLoadFailReason(), "image larger than the pixel limit");
+    }
+    RDSetMaxImagePixels(limit);
+    RDFinalize();
+}
+
+// An interlaced picture is priced by the pixels each pass decodes, not by
+// whole rows seven times over: about as much as the same picture plain.
+TEST(PngReader, AnInterlacedPictureIsPricedAsItsPassesDecode) {
+    auto image = PatternBitmap(600, 400);
+    auto mask = TRDBitmap::CreateAlpha(600, 400, rdMemory);
+    mask->GetScanline(5)[5] = 7;
+    mask->FullFlag = false;
+    int64_t work[2] = {};
+    for (bool interlaced : {false, true}) {
+        TIOParamsVals params{nullptr};
+        params.PNG_INTERLACED = interlaced;
+        const std::string png = WritePng(*image, params, mask.get());
+        ASSERT_EQ(uint8_t(png[28]), interlaced ? 1 : 0);
+        ReadResult r;
+        {
+            TRDLoadScope scope;
+            ReadPng(png, r);
+            work[interlaced] = RDLoadWorkDone();
+        }
+        ASSERT_FALSE(r.Aborting);
+        EXPECT_EQ(r.Bitmap.GetAlpha(5, 5), 7);
+        EXPECT_EQ(r.Bitmap.GetPixelRGB(599, 399), image->GetPixelRGB(599, 399));
+    }
+    EXPECT_LT(work[1], work[0] * 3 / 2) << work[1] << " interlaced, " << work[0] << " plain";
 }
 
 TEST(PngReader, DamagedFilesRaiseTheFlag) {
