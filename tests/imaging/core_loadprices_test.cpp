@@ -2,7 +2,8 @@
 // high refuses valid files, one too low lets work run past the bound. Each
 // kind runs alone in a representative load (tests/support/priceloads.h); its
 // processor time per unit, the other kinds' work taken at their prices, must
-// lie within a factor of 3 of its price. Measured against a reference kind in
+// lie within a factor of 3 of its price (only above it, for a kind priced at
+// a cheaper shape than its load here). Measured against a reference kind in
 // the same process, best of several runs, so that a busy machine, which slows
 // every kind alike, does not fail it; a kind outside the factor is measured
 // again right beside the reference, since a busy spell slows some kinds more,
@@ -65,7 +66,7 @@ TEST_F(LoadPrices, EachKindCostsWithinAFactorOfThreeOfItsPrice) {
         r.Scale = scale;
         for (int again = 0; again < 2 && r.Reading.Ran && r.Load != reference; ++again) {
             const double ratio = r.Reading.PerUnit() / price / r.Scale;
-            if (ratio <= kFactor && ratio >= 1 / kFactor) break;
+            if ((ratio <= kFactor || r.Load->PricedAtItsCheapest) && ratio >= 1 / kFactor) break;
             const test::PriceReading kind = test::MeasurePrice(*r.Load, kRuns);
             const test::PriceReading ref = test::MeasurePrice(*reference, kRuns);
             if (!kind.Ran || !ref.Ran) break;
@@ -86,7 +87,7 @@ TEST_F(LoadPrices, EachKindCostsWithinAFactorOfThreeOfItsPrice) {
         // busy spell slows kinds unlike (the kernel's page work, the cache's),
         // and a price off by more than the factor shows in both readings.
         const double beside = ratio / r.Scale;
-        EXPECT_TRUE(beside <= kFactor || ratio <= kFactor)
+        EXPECT_TRUE(beside <= kFactor || ratio <= kFactor || r.Load->PricedAtItsCheapest)
             << RDLoadWorkName(r.Load->Kind) << " is priced too low: " << r.Load->Name;
         EXPECT_TRUE(beside >= 1 / kFactor || ratio >= 1 / kFactor)
             << RDLoadWorkName(r.Load->Kind) << " is priced too high: " << r.Load->Name;

@@ -127,7 +127,7 @@ PriceLoads::PriceLoads() {
     SaveAs(*photo, dir + "/photo.png");
     SaveAs(*photo, dir + "/photo.tga", [](TIOParamsVals& P) { P.TGA_COMPRESSED = true; });
     SaveAs(*photo, dir + "/photo.ppm");
-    auto small = Photo(64, 48);
+    auto small = Photo(16, 16);
     SaveAs(*small, dir + "/small.wdp");
     // An animation whose frames each cover the whole screen.
     {
@@ -232,8 +232,8 @@ PriceLoads::PriceLoads() {
              }
              return true;
          }},
-        {TRDLoadWork::ChildProcess, "a small HD Photo decoded in its child",
-         [dir] { return LoadFile(dir + "/small.wdp"); }},
+        {TRDLoadWork::ChildProcess, "a 16 x 16 HD Photo decoded in its child",
+         [dir] { return LoadFile(dir + "/small.wdp"); }, false, true},
         {TRDLoadWork::DrawCall, "a metafile of 50,000 tiny boxes", [dir] { return LoadFile(dir + "/tiny.emf"); }},
         {TRDLoadWork::FillPixel, "a metafile of 20 whole-picture fills",
          [dir] { return LoadFile(dir + "/fills.emf"); }},

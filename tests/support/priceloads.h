@@ -25,6 +25,10 @@ struct PriceLoad {
     // picture is most of the work, a block kept from the run before (a clear,
     // not faults) or a new one (faults) would decide the reading.
     bool FreshMemory = false;
+    // Priced at its cheapest shape, which this load is not: only a price above
+    // its cost fails. A child's start copies the parent's page tables, so it
+    // costs more in a large process (this test's) than in the program.
+    bool PricedAtItsCheapest = false;
 };
 
 // What one run of a load cost and counted.
