@@ -93,8 +93,8 @@ int64_t ScanBlocks(j_decompress_ptr Info) {
 // by coefficient of each component: a scan advances it only by sending bits
 // not sent before (a first scan of coefficients never sent, or the next bit of
 // each). The library also decodes a scan that sends them again, with a
-// warning; such a scan asks for no work of its own, so a file's expected work
-// is bounded by its picture however many scans it repeats.
+// warning; the reader refuses such a file before any scan is decoded, since
+// its repeats would cost passes over the picture that code nothing new.
 class TProgression {
 public:
     TProgression() {
@@ -102,22 +102,29 @@ public:
     }
     // Index: the components' places in the frame; their count first.
     bool Advance(bool Progressive, const int* Index, int Count, int Ss, int Se, int Ah, int Al) {
-        if (Count < 1 || Ss > Se || Se > 63 || Al > 13 || Ah > 13) return false;
-        if (Progressive && ((Ss == 0 && Se != 0) || (Ss > 0 && Count != 1))) return false;
+        if (Count < 1 || Ss > Se || Se > 63 || Al > 13 || Ah > 13) return Break();
+        if (Progressive && ((Ss == 0 && Se != 0) || (Ss > 0 && Count != 1))) return Break();
         for (int i = 0; i < Count; ++i) {
-            if (Index[i] < 0 || Index[i] >= int(FSent.size())) return false;
+            if (Index[i] < 0 || Index[i] >= int(FSent.size())) return Break();
             for (int k = Ss; k <= Se; ++k) {
                 const int sent = FSent[size_t(Index[i])][size_t(k)];
-                if (Ah == 0 ? sent >= 0 : sent != Ah || Al != Ah - 1) return false;
+                if (Ah == 0 ? sent >= 0 : sent != Ah || Al != Ah - 1) return Break();
             }
         }
         for (int i = 0; i < Count; ++i)
             for (int k = Ss; k <= Se; ++k) FSent[size_t(Index[i])][size_t(k)] = int8_t(Al);
         return true;
     }
+    // A scan that codes a band or a bit already coded was seen.
+    bool Broken() const { return FBroken; }
 
 private:
+    bool Break() {
+        FBroken = true;
+        return false;
+    }
     std::array<std::array<int8_t, 64>, 10> FSent;
+    bool FBroken = false;
 };
 
 // Every scan visits each block of its components, however few bytes code it
@@ -640,6 +647,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
         int64_t passes = 0;
         if (jpeg_has_multiple_scans(info)) {
             passes = blocks + LaterScanBlocks(info, Stream, progression, legal, coded);
+            if (progression.Broken()) return fail("JPEG scans code again what earlier scans coded");
             int hMax, vMax;
             MaxSampling(info, hMax, vMax);
             for (int c = 0; c < info->num_components; ++c)

@@ -924,10 +924,9 @@ TEST(JpegReader, LegalProgressionsOfAnyLengthLoadAsDjpegDecodesThem) {
     }
 }
 
-TEST(JpegReader, ScansArePaidByTheMeterNotCounted) {
-    // Scans of every AC coefficient again and again over a small picture
-    // load, however many: 64 blocks each.
-    for (int scans : {1, 63, 64, 1000}) {
+TEST(JpegReader, LegalScansArePaidByTheMeterAndRepeatedOnesRefusedAtOnce) {
+    // A legal progression of any length over a small picture loads: 64 blocks a scan.
+    for (int scans : {1, 63, 64, test::bombs::kMostLegalAcScans}) {
         SCOPED_TRACE(scans);
         const test::bombs::Bytes file = test::bombs::JpegOfScans(64, scans);
         ReadResult r;
@@ -940,31 +939,28 @@ TEST(JpegReader, ScansArePaidByTheMeterNotCounted) {
         ASSERT_EQ(r.Bitmap.GetWidth(), 64);
         EXPECT_EQ(r.Bitmap.GetPixelRGB(63, 63), (TRGB{128, 128, 128}));
     }
-    // Forty thousand scans over 2000 x 2000 in 600 KB: each passes over
-    // 62,500 blocks in a few bytes. The meter refuses the load (a small
-    // allowance: its floor a tenth of a second), by its prices or its clock.
-    const test::bombs::Bytes bytes = test::bombs::JpegOfEmptyScans(2000, 40000);
-    const std::string file(bytes.begin(), bytes.end());
-    EXPECT_LT(file.size(), size_t(700) << 10);
-    const int64_t base = RDGetLoadBaseBudget();
-    RDSetLoadBaseBudget(100'000'000);
-    ReadResult r;
-    {
-        TRDLoadScope load;
-        RDLoadInput(int64_t(file.size()));
-        ReadJpeg(file, r);
-        EXPECT_TRUE(RDLoadRefused());
-        EXPECT_GT(RDLoadWorkOf(TRDLoadWork::ScanBlock), 0);
+    // A scan that codes again what an earlier one coded is refused before any
+    // scan is decoded: two of them over a small picture, or forty thousand
+    // over 2000 x 2000 in 600 KB, a few bytes each.
+    const test::bombs::Bytes twice = test::bombs::JpegOfScans(64, 2, true);
+    const test::bombs::Bytes many = test::bombs::JpegOfEmptyScans(2000, 40000);
+    EXPECT_LT(many.size(), size_t(700) << 10);
+    for (const test::bombs::Bytes* bytes : {&twice, &many}) {
+        ReadResult r;
+        {
+            TRDLoadScope load;
+            RDLoadInput(int64_t(bytes->size()));
+            ReadJpeg(std::string(bytes->begin(), bytes->end()), r);
+            EXPECT_EQ(RDLoadWorkOf(TRDLoadWork::ScanBlock), 0) << "no scan was decoded";
+        }
+        EXPECT_TRUE(r.Aborting);
+        ASSERT_NE(r.Reason, nullptr);
+        EXPECT_STREQ(r.Reason, "JPEG scans code again what earlier scans coded");
     }
-    RDSetLoadBaseBudget(base);
-    EXPECT_TRUE(r.Aborting);
-    ASSERT_NE(r.Reason, nullptr);
-    EXPECT_TRUE(std::string(r.Reason).starts_with("the load's")) << r.Reason;
-    // Its first scans decode as djpeg would: a flat grey.
-    const test::bombs::Bytes three = test::bombs::JpegOfEmptyScans(2000, 3);
-    const std::string few(three.begin(), three.end());
+    // One such scan is a legal file, and decodes as djpeg would: a flat grey.
+    const test::bombs::Bytes one = test::bombs::JpegOfEmptyScans(2000, 1);
     ReadResult g;
-    ReadJpeg(few, g);
+    ReadJpeg(std::string(one.begin(), one.end()), g);
     ASSERT_FALSE(g.Aborting) << (g.Reason ? g.Reason : "");
     EXPECT_EQ(g.Bitmap.GetPixelRGB(1999, 1999), (TRGB{128, 128, 128}));
 }

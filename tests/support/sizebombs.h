@@ -168,10 +168,17 @@ inline void ProgressiveGreyJpegStart(ByteWriter& W, uint16_t Side) {
     JpegSegment(W, 0xC2, {8, uint8_t(Side >> 8), uint8_t(Side), uint8_t(Side >> 8), uint8_t(Side), 1, 1, 0x11, 0});
 }
 
+// The most AC scans a legal grey progression holds: each of the 63
+// coefficients sent alone, its first scan at 13 bits' shift and 13 refinements.
+inline constexpr int kMostLegalAcScans = 63 * 14;
+
 // A progressive grey JPEG of Side x Side whose blocks are all flat (grey 128):
 // a first scan of every block's DC, then Scans scans of every block's AC
-// coefficients, each block coded in one bit of each scan.
-inline Bytes JpegOfScans(uint16_t Side, int Scans) {
+// coefficients, each block coded in one bit of each scan. Up to
+// kMostLegalAcScans they are a legal progression, one coefficient and one bit
+// at a time; past them (or with Repeat) every scan codes all the AC
+// coefficients again, which no legal progression does.
+inline Bytes JpegOfScans(uint16_t Side, int Scans, bool Repeat = false) {
     ByteWriter w(true);
     const auto segment = [&](uint8_t Code, const Bytes& Body) { JpegSegment(w, Code, Body); };
     ProgressiveGreyJpegStart(w, Side);
@@ -184,7 +191,11 @@ inline Bytes JpegOfScans(uint16_t Side, int Scans) {
     }
     const size_t blocks = size_t((Side + 7) / 8) * size_t((Side + 7) / 8);
     for (int scan = 0; scan <= Scans; ++scan) {
-        segment(0xDA, {1, 1, 0x00, uint8_t(scan ? 1 : 0), uint8_t(scan ? 63 : 0), 0});
+        const int i = scan - 1, step = i % 14;
+        const uint8_t k = uint8_t(i / 14 + 1);
+        if (scan == 0) segment(0xDA, {1, 1, 0x00, 0, 0, 0});
+        else if (Repeat || i >= kMostLegalAcScans) segment(0xDA, {1, 1, 0x00, 1, 63, 0});
+        else segment(0xDA, {1, 1, 0x00, k, k, uint8_t(step == 0 ? 13 : (14 - step) << 4 | (13 - step))});
         w.Put(Bytes((blocks + 7) / 8, 0));
     }
     w.Put({0xFF, 0xD9});
