@@ -33,6 +33,8 @@ using test::ShellQuote;
 using test::WriteFile;
 
 bool Exists(const std::string& Path) { return access(Path.c_str(), F_OK) == 0; }
+// Empties a folder (the output folders between cases).
+void Clear(const std::string& Folder) { RunCommand("find " + ShellQuote(Folder) + " -mindepth 1 -delete"); }
 
 class BatchRunTest : public ::testing::Test {
 protected:
@@ -127,6 +129,16 @@ protected:
         return "The conversion of " + Raw + "/a.cr2 to " + Kind +
                " did not finish: the program ended during it, and a.cr2 was not converted to " + Kind +
                ". What the conversion had made was removed. The older outputs were put back: " + back + ".";
+    }
+    // A RAW folder holding a.cr2 alone (Moved, where an earlier case moved it,
+    // gone), and the older outputs of a.cr2 alone in the output folders.
+    void StartOverWithOlderOutputs(const std::string& Moved) {
+        RunCommand("rm -rf " + ShellQuote(Moved) + " " + ShellQuote(Raw));
+        ASSERT_EQ(mkdir(Raw.c_str(), 0700), 0);
+        AddRaw("a.cr2");
+        Clear(TiffOut);
+        Clear(DngOut);
+        WriteOlderOutputs("a");
     }
     // Every checksum file in both output folders passes md5sum -c there.
     void ExpectEveryChecksumPasses() {
@@ -544,9 +556,6 @@ TEST_F(BatchRunTest, SourcesAndFilesInTheWayAreNeverReplaced) {
     }
 }
 
-// Empties the output folders between cases.
-void Clear(const std::string& Folder) { RunCommand("find " + ShellQuote(Folder) + " -mindepth 1 -delete"); }
-
 TEST_F(BatchRunTest, KilledConverterLeavesNoPartialOutput) {
     struct Case {
         const char* Name;
@@ -848,12 +857,7 @@ TEST_F(BatchRunTest, ARAWFolderSwappedWhileTheConverterRunsIsFollowedAndTheUsers
     const TUsersFiles users{{{"a.cr2", "the user's own raw"}, {"a.tiff", "the user's own 34-byte TIFF file.."}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        RunCommand("rm -rf " + ShellQuote(moved) + " " + ShellQuote(Raw));
-        ASSERT_EQ(mkdir(Raw.c_str(), 0700), 0);
-        AddRaw("a.cr2");
-        Clear(TiffOut);
-        Clear(DngOut);
-        WriteOlderOutputs("a");
+        ASSERT_NO_FATAL_FAILURE(StartOverWithOlderOutputs(moved));
         Options.TIFFCheck = true;
         Options.DNGCheck = c.DNG;
         if (c.TwoPieces) WriteFile(App + "/twopiece", "");
@@ -1313,12 +1317,7 @@ TEST_F(BatchRunTest, AKillOnceTheConvertersFileIsThereKeepsTheUsersFilesInASwapp
     const TUsersFiles users{{{"a.cr2", "the user's own raw"}, {"a.tiff", "the user's own TIFF"}}};
     for (bool swap : {false, true}) {
         SCOPED_TRACE(swap ? "swapped" : "in place");
-        RunCommand("rm -rf " + ShellQuote(moved) + " " + ShellQuote(Raw));
-        ASSERT_EQ(mkdir(Raw.c_str(), 0700), 0);
-        AddRaw("a.cr2");
-        Clear(TiffOut);
-        Clear(DngOut);
-        WriteOlderOutputs("a");
+        ASSERT_NO_FATAL_FAILURE(StartOverWithOlderOutputs(moved));
         unlink((App + "/pid").c_str());
         {
             TWritten written(App);

@@ -296,8 +296,8 @@ public:
     void SaveToStream(TStream* Stream) override { Stream->WriteBuffer(&Mode, 1); }
     bool LoadFromStream(TStream* Stream) override {
         if (Stream->Read(&Mode, 1) != 1) return false;
-        if (Mode == 1) RDLoadWork(TRDLoadWork::ChildProcess, 1000);
-        if (Mode == 2) (void)RDLoadWorkAllowed(TRDLoadWork::ChildProcess, 1000);
+        if (Mode == 1) RDLoadWork(TRDLoadWork::ChildProcess, 20000);
+        if (Mode == 2) (void)RDLoadWorkAllowed(TRDLoadWork::ChildProcess, 20000);
         return true;
     }
     std::unique_ptr<TRDVectExtension> Clone() const override { return std::make_unique<TDearExtension>(*this); }
