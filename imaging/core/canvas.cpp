@@ -169,12 +169,14 @@ int64_t Glyphs(const std::string& Text) {
 // drawn text kShownNs for each character that can show within the surface and
 // Clip and kHiddenNs for each that cannot (laid out and clipped away); the
 // drawing layer pays for the call and the pixels it writes. A character of a
-// text of more than kLongText characters costs about a microsecond and 140
-// bytes, measured or drawn. False once the meter refuses.
+// drawn text of more than kLongText characters costs 300-700 ns and 140 bytes
+// (LineLengths, 100,000 to a million characters); one only measured costs
+// as a short text's from 17 ns, more past a hundred thousand, which the
+// load's clock judges. False once the meter refuses.
 constexpr double kMeasuredNs = 25;
 constexpr double kShownNs = 300;
 constexpr double kHiddenNs = 150;
-constexpr double kLongTextNs = 1200;
+constexpr double kLongTextNs = 300;
 constexpr int64_t kLongText = 20000;
 // At least a glyph, for an empty text too.
 bool PayTextNs(double Ns) {
@@ -183,7 +185,7 @@ bool PayTextNs(double Ns) {
 bool PayText(TCanvas* Canvas, const std::string& Text, bool Drawn, const TRect* Clip = nullptr) {
     if (RDLoadWorkBudget() <= 0) return true; // outside a load
     const int64_t glyphs = Glyphs(Text);
-    if (glyphs > kLongText) return PayTextNs(double(glyphs) * kLongTextNs);
+    if (glyphs > kLongText) return PayTextNs(double(glyphs) * (Drawn ? kLongTextNs : kMeasuredNs));
     if (!Drawn) return PayTextNs(double(glyphs) * kMeasuredNs);
     LOGFONT lf{};
     GetObject(Canvas->GetFont()->GetHandle(), sizeof lf, &lf);

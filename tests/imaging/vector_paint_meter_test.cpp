@@ -5,6 +5,7 @@
 #include "imaging/core/loadmeter.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/vector/rododuzvect.h"
+#include "platform/sys/stream.h"
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/support/drawingsamples.h"
 #include "tests/support/meterjudgement.h"
@@ -98,6 +99,25 @@ TEST_F(PaintMeterTest, DrawingsThatAskForMoreAreRefusedWhileTheyDraw) {
         EXPECT_TRUE(MeterRefused(v->GetIO()->GetObjectsFailReason())) << v->GetIO()->GetObjectsFailReason();
         EXPECT_EQ(v->GetObjectsCount(), 1) << "the view's objects stay";
     }
+}
+
+// One text object of a million characters, a line no picture shows whole,
+// loads: a long text is priced by what laying it out and drawing it costs.
+TEST_F(PaintMeterTest, ATextOfAMillionCharactersLoads) {
+    TRododUzVect* source = PlaceVect(600, 100, double(0xFFFFFF));
+    TRDVectObject text = drawings::Covering(vokText, 100);
+    text.Text.reserve(1'000'000);
+    while (text.Text.size() < 1'000'000) text.Text += "words and more words ";
+    text.LogFont = drawings::FontOf(12);
+    source->AddObjectRecord(text);
+    const std::string file = Dir / "long-text.rdv";
+    {
+        TFileStream out(file, fmCreate);
+        source->SaveToStreamRDV(&out);
+    }
+    TRododUzIO io(nullptr);
+    io.LoadFromFile(test::Wide(file));
+    EXPECT_FALSE(io.Aborting) << io.GetObjectsFailReason();
 }
 
 // Once the meter has refused, the drawing stops: no pixel changes.
