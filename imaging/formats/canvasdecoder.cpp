@@ -25,19 +25,14 @@ namespace tess {
 
 namespace {
 
+// The picture as the decode gives it: its rows are the sink's own.
 struct TDecoded {
-    int Width = 0, Height = 0;
+    const GdipPixelSink& Sink;
     GpPixelFormat Format = PixelFormat32bppARGB;
     GpImageFormat Kind = ImageFormatUndefined;
-    std::unique_ptr<uint32_t[]> Pixels;
 
-    bool Allocate(int W, int H) {
-        if (!RDLoadMemoryAllowed(int64_t(W) * H * 4)) return false;
-        Width = W, Height = H;
-        Pixels.reset(new uint32_t[size_t(W) * size_t(H)]);
-        return true;
-    }
-    uint32_t* Row(int Y) { return Pixels.get() + size_t(Y) * size_t(Width); }
+    bool Allocate(int W, int H) { return Sink.Begin(Sink.Host, W, H); }
+    uint32_t* Row(int Y) const { return Sink.Row(Sink.Host, Y); }
 };
 
 // The pixels of a bitmap a reader filled, as ARGB (alpha from its channel, else opaque).
@@ -155,8 +150,8 @@ GpImageFormat Recognise(const uint8_t* Bytes, size_t Size, TStream& Stream) {
     return ImageFormatUndefined;
 }
 
-bool DecodeWithLibrary(const uint8_t* Bytes, size_t Size, int* Width, int* Height, GpPixelFormat* Format,
-                       GpImageFormat* Kind, uint32_t** Pixels) {
+bool DecodeWithLibrary(const uint8_t* Bytes, size_t Size, const GdipPixelSink& Sink, GpPixelFormat* Format,
+                       GpImageFormat* Kind) {
     try {
         TMemoryStream stream;
         stream.Write(Bytes, int64_t(Size));
@@ -164,22 +159,19 @@ bool DecodeWithLibrary(const uint8_t* Bytes, size_t Size, int* Width, int* Heigh
         const GpImageFormat kind = Recognise(Bytes, Size, stream);
         if (kind == ImageFormatUndefined) return false;
         stream.SetPosition(0);
-        TDecoded out;
+        TDecoded out{Sink};
         out.Kind = kind;
         const bool metafile = kind == ImageFormatEMF || kind == ImageFormatWMF;
         if (!(metafile ? DrawMetafile(stream, kind, out) : ReadRaster(stream, kind, out))) return false;
-        *Width = out.Width, *Height = out.Height, *Format = out.Format, *Kind = out.Kind;
-        *Pixels = out.Pixels.release();
+        *Format = out.Format, *Kind = out.Kind;
         return true;
     } catch (const std::exception&) {
         return false;
     }
 }
 
-void FreeDecoded(uint32_t* Pixels) { delete[] Pixels; }
-
 } // namespace
 
-const GdipImageDecoder RDReaderImageDecoder{&DecodeWithLibrary, &FreeDecoded};
+const GdipImageDecoder RDReaderImageDecoder{&DecodeWithLibrary};
 
 } // namespace tess

@@ -540,15 +540,24 @@ GpStatus GdipDrawImageRectRect(GpGraphics* Graphics, GpImage* Image, REAL DX, RE
 
 // ---- Decoders ----------------------------------------------------------------
 
+// Where a decoder puts its picture: the image's own pixels, made once its
+// size is known, so that a picture is held once beside the decoder's.
+struct GdipPixelSink {
+    void* Host = nullptr;
+    // Makes the Width x Height picture; false when it cannot be made (the
+    // load's meter refused it).
+    bool (*Begin)(void* Host, int Width, int Height) = nullptr;
+    // Row Y of the picture made, for Width ARGB values (not premultiplied).
+    uint32_t* (*Row)(void* Host, int Y) = nullptr;
+};
+
 // A decoder for formats beyond BMP, installed by a higher layer at its start-up.
-// Decode fills Pixels with Width x Height top-down ARGB values (not
-// premultiplied), Format with the source's pixel format and Kind with its file
-// format, and returns true; false when the bytes are not an image it reads.
+// Decode fills the picture it begins in Sink with top-down ARGB values, Format
+// with the source's pixel format and Kind with its file format, and returns
+// true; false when the bytes are not an image it reads, or it could not.
 struct GdipImageDecoder {
-    bool (*Decode)(const uint8_t* Bytes, size_t Size, int* Width, int* Height, GpPixelFormat* Format,
-                   GpImageFormat* Kind, uint32_t** Pixels);
-    // Frees the Pixels of a successful Decode.
-    void (*Free)(uint32_t* Pixels);
+    bool (*Decode)(const uint8_t* Bytes, size_t Size, const GdipPixelSink& Sink, GpPixelFormat* Format,
+                   GpImageFormat* Kind);
 };
 // Installs (or with null removes) the decoder; returns the one it replaces.
 const GdipImageDecoder* GdipSetImageDecoder(const GdipImageDecoder* Decoder);

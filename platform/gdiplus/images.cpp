@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace tess {
 
@@ -167,28 +168,30 @@ GpImage* gdip::DecodeBmp(const std::vector<uint8_t>& B, bool Alpha32) {
 GpImage* gdip::DecodeWithHook(const std::vector<uint8_t>& Bytes) {
     const GdipImageDecoder* dec = gDecoder.load();
     if (!dec || !dec->Decode) return nullptr;
-    int w = 0, h = 0;
+    // The decoder writes into the image itself: the picture is counted, and
+    // held, once.
+    std::unique_ptr<GpImage> img;
+    GdipPixelSink sink;
+    sink.Host = &img;
+    sink.Begin = [](void* Host, int W, int H) {
+        auto& made = *static_cast<std::unique_ptr<GpImage>*>(Host);
+        if (made || W <= 0 || H <= 0) return false;
+        made.reset(NewImage(W, H));
+        return made != nullptr;
+    };
+    sink.Row = [](void* Host, int Y) { return Row(static_cast<std::unique_ptr<GpImage>*>(Host)->get(), Y); };
     GpPixelFormat fmt = PixelFormat32bppARGB;
     GpImageFormat kind = ImageFormatUndefined;
-    uint32_t* px = nullptr;
-    if (!dec->Decode(Bytes.data(), Bytes.size(), &w, &h, &fmt, &kind, &px) || !px) return nullptr;
-    GpImage* img = w > 0 && h > 0 ? NewImage(w, h) : nullptr;
-    for (int y = 0; img && y < h; ++y) {
-        if (!RDLoadWorkAllowed(TRDLoadWork::CopyPixel, w)) {
-            delete img;
-            img = nullptr;
-            break;
-        }
-        uint32_t* d = Row(img, y);
-        for (int x = 0; x < w; ++x) d[x] = Premultiply(px[size_t(y) * size_t(w) + size_t(x)]);
+    if (!dec->Decode(Bytes.data(), Bytes.size(), sink, &fmt, &kind) || !img) return nullptr;
+    for (int y = 0; y < img->Height; ++y) {
+        if (!RDLoadWorkAllowed(TRDLoadWork::CopyPixel, img->Width)) return nullptr;
+        uint32_t* d = Row(img.get(), y);
+        for (int x = 0; x < img->Width; ++x) d[x] = Premultiply(d[x]);
     }
-    if (img) {
-        cairo_surface_mark_dirty(img->Surface);
-        img->Format = fmt;
-        img->Kind = kind;
-    }
-    if (dec->Free) dec->Free(px);
-    return img;
+    cairo_surface_mark_dirty(img->Surface);
+    img->Format = fmt;
+    img->Kind = kind;
+    return img.release();
 }
 
 namespace {
