@@ -39,8 +39,10 @@ TEST(CanvasDecoder, AReadersPictureIsHeldOnceInTheImage) {
         GdipDisposeImage(image);
         // The reader's 24-bit rows and the image's 32-bit ones, with room for
         // the codec's buffers: a second full copy would pass it.
+        // (The sanitizers' allocator keeps what a load frees for a while.)
         const int64_t pixels = int64_t(kSide) * kSide;
-        EXPECT_LE(peak, pixels * 17 / 2 + (int64_t(16) << 20)) << peak / pixels << " bytes a pixel";
+        if (!test::kSanitized)
+            EXPECT_LE(peak, pixels * 17 / 2 + (int64_t(16) << 20)) << peak / pixels << " bytes a pixel";
     }
     RDFinalize();
 }
