@@ -38,6 +38,7 @@ void SampleLayout(int BitCount, TIOParamsVals& Params) {
 
 int32_t TRododUzIO::OpenAVIFile(const std::wstring& FileName) {
     Aborting = false;
+    FLoadFailReason.clear();
     CloseAVIFile();
     Params->AVI_FrameCount = 0;
     Params->FILENAME = FileName;
@@ -45,8 +46,9 @@ int32_t TRododUzIO::OpenAVIFile(const std::wstring& FileName) {
     std::unique_ptr<TStream> stream;
     try {
         stream = std::make_unique<TRDWideFileStream>(FileName, kRDIOOpenRead);
-    } catch (const EFOpenError&) {
+    } catch (const EFOpenError& e) {
         Aborting = true;
+        FLoadFailReason = e.Message;
         return 0;
     }
     // The AVI unit registers the opener with its entry.
@@ -56,6 +58,7 @@ int32_t TRododUzIO::OpenAVIFile(const std::wstring& FileName) {
     if (entry && entry->OpenFrames) file = entry->OpenFrames(std::move(stream), error);
     if (!file) {
         Aborting = true;
+        FLoadFailReason = !error.empty() ? error : entry ? "not an AVI file the library reads" : "no AVI reader";
         return 0;
     }
     FAVIFile = std::move(file);

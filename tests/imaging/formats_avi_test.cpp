@@ -497,9 +497,21 @@ TEST_F(AVIThroughComponent, OutOfRangeFramesAndUnknownCodecs) {
     io->LoadFromAVI(0);
     EXPECT_TRUE(io->Aborting);
 
+    // Lists inside lists, deeper than any AVI nests them.
+    std::string nested;
+    for (int depth = 0; depth < 12; ++depth) {
+        const uint32_t size = uint32_t(nested.size() + 4);
+        nested = "LIST" + std::string(reinterpret_cast<const char*>(&size), 4) + "hdrl" + nested;
+    }
+    const uint32_t riff = uint32_t(nested.size() + 4);
+    nested = "RIFF" + std::string(reinterpret_cast<const char*>(&riff), 4) + "AVI " + nested;
+    EXPECT_EQ(io->OpenAVIFile(Write(nested)), 0);
+    EXPECT_TRUE(io->Aborting);
+    EXPECT_EQ(io->GetLoadFailReason(), "lists nested too deep");
     for (const std::string& bad : {std::string("RIFF\4\0\0\0WAVE"), std::string(), std::string("RIFF")}) {
         EXPECT_EQ(io->OpenAVIFile(Write(bad)), 0);
         EXPECT_TRUE(io->Aborting);
+        EXPECT_FALSE(io->GetLoadFailReason().empty());
         finishes = 0;
         io->LoadFromAVI(0);
         EXPECT_FALSE(io->Aborting);
@@ -507,6 +519,7 @@ TEST_F(AVIThroughComponent, OutOfRangeFramesAndUnknownCodecs) {
     }
     EXPECT_EQ(io->OpenAVIFile(std::filesystem::path(dir / "missing.avi").wstring()), 0);
     EXPECT_TRUE(io->Aborting);
+    EXPECT_FALSE(io->GetLoadFailReason().empty());
 }
 
 TEST_F(AVIThroughComponent, LoadByNameGivesTheFrameOfTheImageIndexAndClosesTheFile) {
