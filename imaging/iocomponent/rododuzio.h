@@ -31,6 +31,11 @@ namespace tess {
 
 // Why a load fails whose file no format the library reads names.
 inline constexpr const char* RDIONoFormatReason = "no format the library reads has this file's name";
+// Why a save made no file: no writer for its name or type, or a writer that
+// stopped without a word.
+inline constexpr const char* RDIONoWriterReason = "no format the library writes has this file's name";
+inline constexpr const char* RDIONoWriterTypeReason = "the library writes no file of this type";
+inline constexpr const char* RDIOWriterStoppedReason = "the writer stopped before the file was whole";
 
 class TStream;
 class TRDDirectShow;
@@ -214,7 +219,7 @@ public:
     const std::string& GetObjectsFailReason() const { return FObjectsFailReason; }
     // Why the last file load failed, as its reader said; RDIONoFormatReason
     // when no format the library reads has the file's name; empty when it gave
-    // no reason (or did not fail).
+    // no reason (or did not fail). A save that fails says why here too.
     const std::string& GetLoadFailReason() const { return FLoadFailReason; }
 
     // The entry points of a built-in format (the pattern every format shares).

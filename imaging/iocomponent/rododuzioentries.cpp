@@ -20,6 +20,7 @@ namespace tess {
 bool TRododUzIO::StartStreamSave(bool CanWrite) {
     if (!CanWrite) {
         Aborting = true;
+        FLoadFailReason = RDIONoWriterTypeReason;
         return false;
     }
     Aborting = false;
@@ -182,7 +183,11 @@ void TRododUzIO::SaveToFileEntry(const std::wstring& FileName, int32_t FileType)
     if (HandOver([this, FileName, FileType] { SaveToFileEntry(FileName, FileType); })) return;
     const TRDIOEntry* entry = RDIOFindEntry(FileType);
     Aborting = true;
-    if (!entry || !entry->Write) return; // no file is made for a format nobody writes
+    FLoadFailReason.clear();
+    if (!entry || !entry->Write) {
+        FLoadFailReason = RDIONoWriterTypeReason; // no file is made for a format nobody writes
+        return;
+    }
     if (!MakeConsistentBitmap()) {
         DoFinishWork();
         return;
@@ -196,6 +201,7 @@ void TRododUzIO::SaveToFileEntry(const std::wstring& FileName, int32_t FileType)
             TRDProgressRecord progress = MakeProgress(true);
             RunWriter(stream, *entry, progress);
         });
+    if (Aborting && FLoadFailReason.empty()) FLoadFailReason = RDIOWriterStoppedReason;
     Params->FILENAME = FileName;
     Params->FILETYPE = FileType;
     DoFinishWork();
@@ -204,9 +210,11 @@ void TRododUzIO::SaveToFileEntry(const std::wstring& FileName, int32_t FileType)
 void TRododUzIO::SaveToStreamEntry(TStream* Stream, int32_t FileType) {
     if (HandOver([this, Stream, FileType] { SaveToStreamEntry(Stream, FileType); })) return;
     const TRDIOEntry* entry = RDIOFindEntry(FileType);
+    FLoadFailReason.clear();
     if (!StartStreamSave(entry && entry->Write)) return;
     TScopeGuard finish([this] { DoFinishWork(); });
     SaveStreamStep(Stream, *entry);
+    if (Aborting && FLoadFailReason.empty()) FLoadFailReason = RDIOWriterStoppedReason;
 }
 
 } // namespace tess

@@ -308,6 +308,7 @@ void TRododUzIO::LoadFromBuffer(const void* Buffer, int32_t Size, int32_t FileTy
 
 void TRododUzIO::SaveToFile(const std::wstring& FileName) {
     if (FileName.empty()) return;
+    FLoadFailReason.clear();
     std::wstring ext = RDExtractFileExtW(FileName, true);
     for (const TSaveExt& s : kSaveExtensions) {
         if (ext == s.Ext.View()) {
@@ -319,6 +320,7 @@ void TRododUzIO::SaveToFile(const std::wstring& FileName) {
     TRDFileFormatInfo* row = RDFormatRegistryFindByExt(ext);
     if (!row || !row->WriteRoutine) {
         Aborting = true;
+        FLoadFailReason = RDIONoWriterReason;
         return;
     }
     if (HandOver([this, FileName] { SaveToFile(FileName); })) return;
@@ -339,6 +341,7 @@ void TRododUzIO::SaveToFile(const std::wstring& FileName) {
             Params->FILETYPE = type;
             write(stream, RDBitmap, *Params, progress);
         });
+    if (Aborting && FLoadFailReason.empty()) FLoadFailReason = RDIOWriterStoppedReason;
     Params->FILENAME = FileName;
     Params->FILETYPE = type;
     DoFinishWork();
@@ -350,6 +353,7 @@ void TRododUzIO::SaveToStream(TStream* Stream, int32_t FileType) {
         return;
     }
     if (HandOver([this, Stream, FileType] { SaveToStream(Stream, FileType); })) return;
+    FLoadFailReason.clear();
     TRDFileFormatInfo* row = RDFormatRegistryFind(FileType);
     if (!StartStreamSave(row && row->WriteRoutine)) return;
     RDIOConvertForSave(RDBitmap);
@@ -359,6 +363,7 @@ void TRododUzIO::SaveToStream(TStream* Stream, int32_t FileType) {
     // The finish event comes also when the writer raises.
     TScopeGuard finish([this] { DoFinishWork(); });
     write(Stream, RDBitmap, *Params, progress);
+    if (Aborting && FLoadFailReason.empty()) FLoadFailReason = RDIOWriterStoppedReason;
 }
 
 } // namespace tess

@@ -131,6 +131,29 @@ protected:
     int finishes = 0;
 };
 
+// A save that makes no file says why: a name no writer takes (a layers or
+// objects file, which the view writes, not the component; .pnm, which the
+// writer names .ppm, .pgm or .pbm), a type nobody writes; and a save that
+// works leaves no reason behind.
+TEST_F(NamedEntries, ASaveThatMakesNoFileSaysWhy) {
+    ASSERT_TRUE(io.GetRDBitmap()->Allocate(4, 4, rd24RGB));
+    for (const char* name : {"a.lyr", "a.rdv", "a.all", "a.pnm", "a.xyz"}) {
+        SCOPED_TRACE(name);
+        io.SaveToFile(Path(name));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_EQ(io.GetLoadFailReason(), RDIONoWriterReason);
+        EXPECT_FALSE(std::filesystem::exists(dir / name));
+    }
+    TMemoryStream stream;
+    io.SaveToStream(&stream, 63);
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(io.GetLoadFailReason(), RDIONoWriterTypeReason);
+    io.SaveToFile(Path("a.ppm"));
+    EXPECT_FALSE(io.Aborting) << io.GetLoadFailReason();
+    EXPECT_EQ(io.GetLoadFailReason(), "");
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.ppm"));
+}
+
 TEST_F(NamedEntries, EachReachesItsFormatsEntry) {
     ASSERT_EQ(std::size(kNamed), 72u);
     // Every entry replaced by one that records what reached it; the real ones come back after.
