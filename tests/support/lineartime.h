@@ -23,6 +23,7 @@ inline void ExpectLinear(const std::function<double(int Size, int Runs)>& Work, 
     // An unoptimised or sanitised build's own checks of memory widen the
     // spread; a quadratic routine still gives about 16.
     constexpr double kRatio = kOptimised ? 4.5 : 6;
+    Work(N, 1); // what a first call sets up once is not timed
     int runs = 1;
     double small = Work(N, runs);
     while (small < kTimeable && runs < (1 << 16)) {
