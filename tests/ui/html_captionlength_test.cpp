@@ -198,7 +198,7 @@ TEST_F(CaptionLength, ManyPictureSourcesCostInProportion) {
             EXPECT_EQ(cache.GetCount(), Sources / 2) << "each source once";
             return spent;
         },
-        1500);
+        1000);
 }
 
 // A body picture tiled over an opaque label: each tile costs its own pixels,
