@@ -29,6 +29,7 @@
 #include <cstring>
 #include <map>
 #include <span>
+#include <unordered_set>
 
 #include <zlib.h>
 
@@ -805,13 +806,20 @@ bool FindInsertionPoint(TStream* S, int64_t Base, int Index, int64_t& Link, uint
     Count = 0;
     int64_t link = Link;
     uint32_t value = Next;
-    std::vector<uint32_t> seen;
+    // The offsets met: rising ones in order, as a written chain runs, and the others apart.
+    std::vector<uint32_t> rising;
+    std::unordered_set<uint32_t> others;
+    auto met = [&](uint32_t V) {
+        if (rising.empty() || V > rising.back()) return false;
+        return std::binary_search(rising.begin(), rising.end(), V) || others.contains(V);
+    };
     for (int i = 0;; ++i) {
         if (i == Index || (value == 0 && i < Index)) Link = link, Next = value;
         if (value == 0) break;
         // A chain that loops or leaves the file ends where it broke.
-        if (std::find(seen.begin(), seen.end(), value) != seen.end() || Base + int64_t(value) + 2 > size) break;
-        seen.push_back(value);
+        if (met(value) || Base + int64_t(value) + 2 > size) break;
+        if (rising.empty() || value > rising.back()) rising.push_back(value);
+        else others.insert(value);
         ++Count;
         uint8_t n[2];
         S->SetPosition(Base + value);

@@ -255,12 +255,28 @@ bool TRododUzVect::IsSelObject(int hobj) const {
 }
 
 void TRododUzVect::SelectObjectsInRect(int X1, int Y1, int X2, int Y2) {
+    // The selection marked by handle, so that each object is checked once, not
+    // against the whole list.
+    std::vector<char> marked;
+    auto mark = [&] {
+        marked.assign(FStore.Objects.size(), 0);
+        for (int h : FSelection)
+            if (h >= 0 && size_t(h) < marked.size()) marked[size_t(h)] = 1;
+    };
+    mark();
     for (int h : FStore.DrawOrder) {
-        if (IsSelObject(h)) continue;
+        if (size_t(h) >= marked.size()) mark();
+        if (marked[size_t(h)]) continue;
         const TRDVectObject& o = FStore.Objects[h];
         const int l = std::min(o.X1, o.X2), t = std::min(o.Y1, o.Y2);
         const int r = std::max(o.X1, o.X2), b = std::max(o.Y1, o.Y2);
-        if (l >= X1 && t >= Y1 && r <= X2 && b <= Y2) SelectObject(h);
+        if (l < X1 || t < Y1 || r > X2 || b > Y2 || !(o.Flags & rdvfSelectable)) continue;
+        FSelection.push_back(h);
+        marked[size_t(h)] = 1;
+        const size_t count = FSelection.size();
+        DoSelectObject();
+        // A handler that changed the selection gets its changes seen.
+        if (FSelection.size() != count || FSelection.back() != h) mark();
     }
 }
 

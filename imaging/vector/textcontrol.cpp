@@ -95,7 +95,7 @@ const TRDMemoFormat& TRDTextControl::FormatOf(int I) const {
     return Formats[f];
 }
 
-void TRDTextControl::AssignFormat(int I, const TRDMemoFormat& R) {
+int32_t TRDTextControl::CountFormat(const TRDMemoFormat& R) {
     auto it =
         std::find_if(Formats.begin(), Formats.end(), [&](const TRDMemoFormat& F) { return RDMemoFormatsEqual(F, R); });
     if (it == Formats.end()) {
@@ -103,9 +103,11 @@ void TRDTextControl::AssignFormat(int I, const TRDMemoFormat& R) {
         Formats.back().Count = 0;
         it = Formats.end() - 1;
     }
-    CharFormats[I] = static_cast<int32_t>(it - Formats.begin());
     ++it->Count;
+    return static_cast<int32_t>(it - Formats.begin());
 }
+
+void TRDTextControl::AssignFormat(int I, const TRDMemoFormat& R) { CharFormats[I] = CountFormat(R); }
 
 void TRDTextControl::FormatAt(int I) {
     if (Text.empty()) return;
@@ -135,10 +137,42 @@ int TRDTextControl::DeleteChar(int I) {
     return I;
 }
 
+void TRDTextControl::InsertChars(const std::string& Chars, const std::vector<TRDMemoFormat>* Records) {
+    if (Chars.empty()) return;
+    if (Records) CurrentFormat = (*Records)[0];
+    // The first character brings the lists to the text's length; the rest go
+    // in at once, where one at a time would move the text after them each time.
+    InsertChar(Chars[0]);
+    const size_t n = Chars.size() - 1;
+    if (n == 0) return;
+    std::vector<int32_t> formats(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (Records) CurrentFormat = (*Records)[i + 1];
+        formats[i] = CountFormat(CurrentFormat);
+    }
+    Text.insert(size_t(Caret), Chars, 1, n);
+    CharFormats.insert(CharFormats.begin() + Caret, formats.begin(), formats.end());
+    Caches.insert(Caches.begin() + Caret, n, TRDMemoCharCache{});
+    EmptyCachesFrom(Caret);
+    Caret += static_cast<int>(n);
+}
+
 void TRDTextControl::DeleteSelection() {
     if (SelEnd <= SelStart) return;
-    int last = std::min(SelEnd, GetLength()) - 1;
-    for (int i = last; i >= SelStart; --i) DeleteChar(i);
+    const int last = std::min(SelEnd, GetLength()) - 1, first = std::max(SelStart, 0);
+    // The last character brings the lists to the text's length; the rest go
+    // at once, where one at a time would move the text after them each time.
+    if (last >= first) {
+        DeleteChar(last);
+        for (int i = first; i < last; ++i) {
+            const int32_t f = CharFormats[size_t(i)];
+            if (f >= 0 && f < static_cast<int32_t>(Formats.size()) && Formats[f].Count > 0) --Formats[f].Count;
+        }
+        Text.erase(size_t(first), size_t(last - first));
+        CharFormats.erase(CharFormats.begin() + first, CharFormats.begin() + last);
+        Caches.erase(Caches.begin() + first, Caches.begin() + last);
+        EmptyCachesFrom(first);
+    }
     Caret = std::min(SelStart, GetLength());
     SelStart = SelEnd = 0;
 }

@@ -99,6 +99,9 @@ public:
     void LayoutAndDraw(TRDTextSurface& Surface, int X, int Y, int Width, int Height);
 
     void InsertChar(char C);
+    // Chars at the caret, as InsertChar of each would leave them, each in
+    // its record of Records when given (one per character) or in the current format.
+    void InsertChars(const std::string& Chars, const std::vector<TRDMemoFormat>* Records = nullptr);
     int DeleteChar(int I);
     void DeleteSelection();
     void AssignFormat(int I, const TRDMemoFormat& R);
@@ -133,6 +136,8 @@ protected:
     void Resize() override;
 
 private:
+    // The index of R in Formats, added when missing, counted once more.
+    int32_t CountFormat(const TRDMemoFormat& R);
     void ResizeCaches();
     void EmptyCachesFrom(int I);
     void MoveStep(int OldCaret, TShiftState Shift);

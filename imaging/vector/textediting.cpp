@@ -433,10 +433,7 @@ void TRDTextControl::PasteFromClipboard() {
             bool ok = RDParseMemoClipboardBlock(p, p ? GlobalSize(h) : 0, chars, records);
             GlobalUnlock(h);
             if (ok) {
-                for (size_t i = 0; i < chars.size(); ++i) {
-                    CurrentFormat = records[i];
-                    InsertChar(chars[i]);
-                }
+                InsertChars(chars, &records);
                 return;
             }
             FFailReason = "memo clipboard block is shorter than its records";
@@ -448,9 +445,11 @@ void TRDTextControl::PasteFromClipboard() {
     const auto* p = static_cast<const char*>(GlobalLock(h));
     if (!p) return;
     size_t size = GlobalSize(h);
+    std::string chars;
     for (size_t i = 0; i < size && p[i] != '\0'; ++i)
-        if (p[i] != '\r') InsertChar(p[i]);
+        if (p[i] != '\r') chars.push_back(p[i]);
     GlobalUnlock(h);
+    InsertChars(chars);
 }
 
 } // namespace tess

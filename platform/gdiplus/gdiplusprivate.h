@@ -16,9 +16,12 @@ struct GpGraphics {
     HDC Dc = nullptr;                   // the DC drawn on, or null for an image target
     GpImage* Image = nullptr;           // the image drawn on, or null
     bool Direct = true;                 // false: a shadow copy synchronised around each call
-    POINT Origin;                       // surface pixel of logical (0,0)
-    int Width = 0, Height = 0;          // of the surface
-    std::vector<RECT> DcClip;           // the DC's drawable area in surface pixels (empty: none)
+    // The shadow's memory, never cleared: each call copies in what it reaches.
+    std::unique_ptr<uint8_t[]> ShadowBits;
+    RECT ShadowReach{};        // what the call under way copied into the shadow
+    POINT Origin;              // surface pixel of logical (0,0)
+    int Width = 0, Height = 0; // of the surface
+    std::vector<RECT> DcClip;  // the DC's drawable area in surface pixels (empty: none)
     bool DcClipAll = true;
     int Smoothing = SmoothingModeDefault;
     int TextHint = TextRenderingHintSystemDefault;
@@ -124,7 +127,9 @@ namespace gdip {
 
 // Starts a drawing call: a context on the target with the clip, the world
 // transform and the pixel-offset shift set (Shift: the call draws shapes).
-cairo_t* Begin(GpGraphics* G, bool Shift);
+// Reach, in surface pixels, holds every pixel the call may change: a shadow
+// copies only that much of the DC. Null: the whole surface.
+cairo_t* Begin(GpGraphics* G, bool Shift, const RECT* Reach = nullptr);
 // Ends it: writes a shadow copy back to the DC.
 void End(GpGraphics* G, cairo_t* Cr);
 // Makes the brush the context's source, aligned to the device pixels.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <new>
 
 namespace tess {
 
@@ -23,7 +24,8 @@ std::atomic<int> gFailAllocs{0};
 std::atomic<bool> gDrawWhole{false};
 uintptr_t gNextToken = 1;
 
-// Surface pixels of the DC copied into a top-down ARGB32 shadow, or back.
+// Surface pixels of the DC within the call's reach copied into a top-down
+// ARGB32 shadow, or back.
 void CopyShadow(GpGraphics* G, bool ToShadow) {
     DCSURFACE s;
     if (!GetDCSurface(G->Dc, &s)) return;
@@ -31,10 +33,11 @@ void CopyShadow(GpGraphics* G, bool ToShadow) {
     auto* sh = cairo_image_surface_get_data(G->Surface);
     int shStride = cairo_image_surface_get_stride(G->Surface);
     int bpp = s.BitCount / 8;
-    for (int y = 0; y < s.Height; ++y) {
+    const RECT& r = G->ShadowReach;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, s.Height); ++y) {
         auto* row = static_cast<uint8_t*>(s.Bits) + size_t(s.BottomUp ? s.Height - 1 - y : y) * s.Stride;
         auto* srow = sh + size_t(y) * shStride;
-        for (int x = 0; x < s.Width; ++x) {
+        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, s.Width); ++x) {
             uint8_t* d = row + x * bpp;
             uint8_t* p = srow + x * 4;
             if (ToShadow) {
@@ -231,10 +234,18 @@ void SetColor(cairo_t* Cr, ARGB C) {
                           (C >> 24) / 255.0);
 }
 
-cairo_t* Begin(GpGraphics* G, bool Shift) {
+cairo_t* Begin(GpGraphics* G, bool Shift, const RECT* Reach) {
     if (!G->Direct) {
+        RECT& r = G->ShadowReach;
+        r = RECT{0, 0, G->Width, G->Height};
+        if (Reach) {
+            r.left = std::clamp<LONG>(Reach->left, 0, G->Width),
+            r.right = std::clamp<LONG>(Reach->right, r.left, G->Width);
+            r.top = std::clamp<LONG>(Reach->top, 0, G->Height),
+            r.bottom = std::clamp<LONG>(Reach->bottom, r.top, G->Height);
+        }
         // The shadow copied in and out: a refusal here stops the call at its own charge.
-        RDLoadWorkAllowed(TRDLoadWork::CopyPixel, 2 * int64_t(G->Width) * G->Height);
+        RDLoadWorkAllowed(TRDLoadWork::CopyPixel, 2 * int64_t(r.right - r.left) * (r.bottom - r.top));
         CopyShadow(G, true);
     }
     cairo_t* cr = cairo_create(G->Surface);
@@ -351,7 +362,14 @@ GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** Graphics) {
             g->Direct = false;
         }
     }
-    if (!g->Direct) g->Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.Width, s.Height);
+    if (!g->Direct) {
+        // Left uncleared: a small picture drawn on a large surface costs its own size.
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, s.Width);
+        g->ShadowBits.reset(new (std::nothrow) uint8_t[size_t(stride) * size_t(s.Height)]);
+        if (!g->ShadowBits) return OutOfMemory;
+        g->Surface =
+            cairo_image_surface_create_for_data(g->ShadowBits.get(), CAIRO_FORMAT_RGB24, s.Width, s.Height, stride);
+    }
     if (cairo_surface_status(g->Surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(g->Surface);
         return OutOfMemory;

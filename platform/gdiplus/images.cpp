@@ -268,6 +268,22 @@ cairo_surface_t* Prepared(GpImage* I, int SX, int SY, int SW, int SH, GpImageAtt
     return s;
 }
 
+// The surface pixels a rectangle of the world covers, with a pixel to spare
+// on each side; the whole surface when the world is past counting.
+RECT DeviceReach(const GpGraphics* G, double X1, double Y1, double X2, double Y2) {
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    const cairo_matrix_t& m = G->World;
+    for (auto [u, v] : {std::pair{X1, Y1}, std::pair{X2, Y1}, std::pair{X1, Y2}, std::pair{X2, Y2}}) {
+        const double x = m.xx * u + m.xy * v + m.x0, y = m.yx * u + m.yy * v + m.y0;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    constexpr double kFar = 1 << 30;
+    if (!(left > -kFar && top > -kFar && right < kFar && bottom < kFar)) return RECT{0, 0, G->Width, G->Height};
+    return RECT{LONG(std::floor(left)) + G->Origin.x - 1, LONG(std::floor(top)) + G->Origin.y - 1,
+                LONG(std::ceil(right)) + G->Origin.x + 1, LONG(std::ceil(bottom)) + G->Origin.y + 1};
+}
+
 } // namespace
 
 GpImage::~GpImage() {
@@ -408,7 +424,9 @@ GpStatus GdipDrawImageRectRect(GpGraphics* G, GpImage* Image, REAL DX, REAL DY, 
     int cw = std::min(sx + sw, Image->Width) - cx, ch = std::min(sy + sh, Image->Height) - cy;
     if (sw <= 0 || sh <= 0 || DW == 0 || DH == 0 || cw <= 0 || ch <= 0) return Ok;
     double kx = DW / sw, ky = DH / sh;
-    cairo_t* cr = gdip::Begin(G, false);
+    const double x0 = DX + (cx - sx) * kx, y0 = DY + (cy - sy) * ky;
+    const RECT reach = DeviceReach(G, x0, y0, x0 + cw * kx, y0 + ch * ky);
+    cairo_t* cr = gdip::Begin(G, false, &reach);
     cairo_translate(cr, DX + (cx - sx) * kx, DY + (cy - sy) * ky);
     cairo_scale(cr, kx, ky);
     // Each pixel of the destination filtered from the source, which is copied first.

@@ -217,6 +217,7 @@ private:
             // The earliest data folder wins; within one, the higher weight.
             if (it == FGlobs.end() || (it->second.Source == Path && weight > it->second.Weight))
                 FGlobs[key] = {weight, mime, Path};
+            FLongestGlob = std::max(FLongestGlob, key.size());
         }
     }
 
@@ -230,12 +231,15 @@ private:
     }
 
     std::string MimeOfLocked(const std::string& FileName) {
-        std::string base = FileName.substr(FileName.find_last_of('/') + 1);
-        auto whole = FGlobs.find("\x01" + LowerCase(base));
+        const std::string base = LowerCase(std::string_view(FileName).substr(FileName.find_last_of('/') + 1));
+        auto whole = FGlobs.find("\x01" + base);
         if (whole != FGlobs.end()) return whole->second.Mime;
-        // The longest matching extension: "a.tar.gz" before ".gz".
-        for (size_t dot = base.find('.'); dot != std::string::npos; dot = base.find('.', dot + 1)) {
-            auto it = FGlobs.find(LowerCase(base.substr(dot)));
+        // The longest matching extension: "a.tar.gz" before ".gz". No glob is
+        // longer than the longest, so a long dotted name is not tried from
+        // each of its dots.
+        const size_t from = base.size() > FLongestGlob ? base.size() - FLongestGlob : 0;
+        for (size_t dot = base.find('.', from); dot != std::string::npos; dot = base.find('.', dot + 1)) {
+            auto it = FGlobs.find(base.substr(dot));
             if (it != FGlobs.end()) return it->second.Mime;
         }
         return kUnknownType;
@@ -312,6 +316,7 @@ private:
     std::mutex FLock;
     std::vector<std::string> FDataDirs = DataDirs();
     std::unordered_map<std::string, TGlob> FGlobs;
+    size_t FLongestGlob = 0;
     std::map<std::string, std::string> FIcons, FGenericIcons;
     std::unordered_map<std::string, int> FByExtension, FByType;
     std::vector<std::unique_ptr<TIconEntry>> FEntries;

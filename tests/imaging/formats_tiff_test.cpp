@@ -9,6 +9,7 @@
 #include "imaging/io/iosettings.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
+#include "tests/support/lineartime.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
@@ -2118,6 +2119,86 @@ TEST(TIFFWriter, InsertModeAddsAPageAndKeepsTheOthersByteForByte) {
         EXPECT_TRUE(aborting);
         EXPECT_EQ(stream.GetSize(), int64_t(bytes.size()));
     }
+}
+
+// A little-endian TIFF of empty directories, six bytes each, the I-th at
+// 8 + 6 I linking to Links[I].
+std::string Directories(const std::vector<uint32_t>& Links) {
+    std::string b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    for (uint32_t next : Links) {
+        const char d[6] = {0, 0, char(next), char(next >> 8), char(next >> 16), char(next >> 24)};
+        b.append(d, 6);
+    }
+    return b;
+}
+
+// Count of them chained in order; the last links to LastLink.
+std::string EmptyDirectories(int Count, uint32_t LastLink = 0) {
+    std::vector<uint32_t> links;
+    for (int i = 0; i < Count; ++i) links.push_back(i + 1 < Count ? uint32_t(8 + 6 * (i + 1)) : LastLink);
+    return Directories(links);
+}
+
+TEST(TIFFWriter, InsertModeCountsAChainOnceAndCostsInProportionToIt) {
+    auto page = std::make_unique<TRDBitmap>(1, 1, rd8g);
+    auto insert = [&](const std::string& File, int Index, TMemoryStream& Stream) {
+        Stream.Clear();
+        Stream.Write(File.data(), int64_t(File.size()));
+        Stream.SetPosition(0);
+        TIOParamsVals params(nullptr);
+        params.TIFF_IMAGEINDEX = Index;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        const double start = test::ThreadNanoseconds();
+        const int pages = RDWriteTIFFStream(&Stream, true, page.get(), params, progress);
+        const double spent = test::ThreadNanoseconds() - start;
+        EXPECT_FALSE(aborting);
+        return std::make_pair(pages, spent);
+    };
+    struct Case {
+        const char* Name;
+        std::string File;
+        int Index;
+        int Pages;   // what the writer reports
+        size_t Link; // the link that now leads to the new page
+    } cases[] = {
+        {"end", EmptyDirectories(5), 9, 6, 8 + 6 * 4 + 2},
+        {"middle", EmptyDirectories(5), 2, 6, 8 + 6 * 1 + 2},
+        {"first", EmptyDirectories(5), 0, 6, 4},
+        // A broken chain takes the page in front of it.
+        {"a loop back to the second", EmptyDirectories(5, 14), 9, 6, 4},
+        {"a link past the end", EmptyDirectories(5, 4000), 9, 6, 4},
+        {"a loop met running backwards", Directories({26, 20, 14, 14}), 9, 5, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream s;
+        EXPECT_EQ(insert(c.File, c.Index, s).first, c.Pages);
+        const auto* bytes = static_cast<const uint8_t*>(s.GetMemory());
+        const uint32_t at = LoadLE32(bytes + c.Link);
+        ASSERT_LT(at + 2u, uint64_t(s.GetSize()));
+        EXPECT_GT(at, c.File.size()) << "the new directory follows the old file";
+        for (size_t i = 0; i < c.File.size(); ++i) {
+            if (i >= c.Link && i < c.Link + 4) continue;
+            ASSERT_EQ(bytes[i], uint8_t(c.File[i])) << i;
+        }
+    }
+    std::map<int, std::string> files;
+    TMemoryStream s;
+    test::ExpectLinear(
+        [&](int Count, int Runs) {
+            std::string& file = files[Count];
+            if (file.empty()) file = EmptyDirectories(Count);
+            double spent = 0;
+            for (int r = 0; r < Runs; ++r) {
+                const auto [pages, cost] = insert(file, Count, s);
+                EXPECT_EQ(pages, Count + 1);
+                spent += cost;
+            }
+            return spent;
+        },
+        50000);
 }
 
 } // namespace

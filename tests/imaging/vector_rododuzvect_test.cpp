@@ -18,6 +18,7 @@
 #include "platform/sys/stream.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/bytewriter.h"
+#include "tests/support/lineartime.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/vectsamples.h"
 
@@ -25,6 +26,7 @@
 
 #include <cstring>
 #include <limits>
+#include <map>
 #include <tuple>
 
 namespace tess {
@@ -398,6 +400,74 @@ TEST_F(VectTest, SelectingTwiceListsTheObjectOnce) {
     EXPECT_FALSE(v->IsSelObject(a));
     EXPECT_EQ(v->GetSelObjectCount(), 1);
     EXPECT_EQ(v->GetSelObject(0), b);
+}
+
+TEST_F(VectTest, TheRubberBandSelectsInDrawOrderWithOneEventEach) {
+    TRododUzVect* v = NewVect();
+    struct Object {
+        TRect Box;
+        uint8_t Flags;
+    } objects[] = {
+        {{10, 10, 20, 20}, rdvfSelectable}, // 0: inside
+        {{5, 10, 20, 20}, rdvfSelectable},  // 1: past the left edge
+        {{20, 20, 10, 10}, rdvfSelectable}, // 2: inside, corners reversed
+        {{10, 10, 20, 20}, rdvfVisible},    // 3: cannot be selected
+        {{10, 10, 50, 50}, rdvfSelectable}, // 4: on the band's edge
+        {{10, 10, 51, 20}, rdvfSelectable}, // 5: past the right edge
+        {{30, 30, 40, 40}, rdvfSelectable}, // 6: inside, selected before
+        {{12, 12, 14, 14}, rdvfSelectable}, // 7: inside
+    };
+    for (const Object& o : objects) {
+        TRDVectObject r = Sample(vokLine, 1);
+        r.Flags = o.Flags;
+        std::tie(r.X1, r.Y1, r.X2, r.Y2) = std::tie(o.Box.left, o.Box.top, o.Box.right, o.Box.bottom);
+        v->AddObjectRecord(r);
+    }
+    v->SelectObject(6);
+    std::vector<int> seen;
+    v->OnSelectObject = [&](TObject*) {
+        seen.push_back(v->GetSelObjectCount());
+        // A handler's own change is seen by the band: 6 is met again after 2.
+        if (v->GetSelObjectCount() == 3 && v->IsSelObject(6)) v->UnSelObject(6);
+    };
+    v->SelectObjectsInRect(10, 10, 50, 50);
+    std::vector<int> selection;
+    for (int i = 0; i < v->GetSelObjectCount(); ++i) selection.push_back(v->GetSelObject(i));
+    EXPECT_EQ(selection, (std::vector<int>{0, 2, 4, 6, 7}));
+    EXPECT_EQ(seen, (std::vector<int>{2, 3, 2, 3, 4, 5}));
+}
+
+TEST_F(VectTest, TheRubberBandCostsInProportionToTheObjects) {
+    // Every other object inside the band, a few selected before. The sizes stay
+    // where the records the band reads fit the processor's caches alike.
+    std::map<int, TRododUzVect*> views;
+    auto view = [&](int Count) {
+        TRododUzVect*& v = views[Count];
+        if (v) return v;
+        v = NewVect();
+        for (int i = 0; i < Count; ++i) {
+            TRDVectObject o = Sample(vokLine, 1);
+            o.Flags = rdvfSelectable;
+            std::tie(o.X1, o.Y1, o.X2, o.Y2) = std::make_tuple(i % 90, i % 70, i % 90 + 5 + i % 2 * 100, i % 70 + 5);
+            v->AddObjectRecord(o);
+        }
+        return v;
+    };
+    test::ExpectLinear(
+        [&](int Count, int Runs) {
+            TRododUzVect* v = view(Count);
+            double spent = 0;
+            for (int r = 0; r < Runs; ++r) {
+                v->UnSelAllObjects();
+                for (int h = 0; h < Count; h += 250) v->SelectObject(h);
+                const double start = test::ThreadNanoseconds();
+                v->SelectObjectsInRect(0, 0, 100, 100);
+                spent += test::ThreadNanoseconds() - start;
+                EXPECT_EQ(v->GetSelObjectCount(), Count / 2);
+            }
+            return spent;
+        },
+        3000);
 }
 
 TEST_F(VectTest, ObjectsExtentsAtTheIntLimitsStayInRange) {

@@ -10,11 +10,15 @@
 #include "platform/kernel/memory.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/messages.h"
+#include "tests/support/lineartime.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <random>
+#include <tuple>
 
 namespace tess {
 namespace {
@@ -717,6 +721,135 @@ TEST_F(MemoTest, PasteKeepsFormatsFromThePrivateBlockAndTurnsCrLfIntoLf) {
     ASSERT_TRUE(SetClipboardText("x\r\ny\r\n"));
     Key('V', ssCtrl);
     EXPECT_EQ(M->Text, "abx\ny\n");
+}
+
+// What the editor holds, compared whole between two controls.
+void ExpectSameMemo(const TRDTextControl& A, const TRDTextControl& B) {
+    EXPECT_EQ(A.Text, B.Text);
+    EXPECT_EQ(A.CharFormats, B.CharFormats);
+    ASSERT_EQ(A.Formats.size(), B.Formats.size());
+    for (size_t i = 0; i < A.Formats.size(); ++i) {
+        EXPECT_TRUE(RDMemoFormatsEqual(A.Formats[i], B.Formats[i])) << i;
+        EXPECT_EQ(A.Formats[i].Count, B.Formats[i].Count) << i;
+    }
+    EXPECT_TRUE(RDMemoFormatsEqual(A.CurrentFormat, B.CurrentFormat));
+    ASSERT_EQ(A.Caches.size(), B.Caches.size());
+    for (size_t i = 0; i < A.Caches.size(); ++i) {
+        const TRDMemoCharCache &a = A.Caches[i], &b = B.Caches[i];
+        ASSERT_TRUE(std::tie(a.Width, a.Height, a.Leading, a.Descent, a.X, a.Y) ==
+                    std::tie(b.Width, b.Height, b.Leading, b.Descent, b.X, b.Y))
+            << i;
+    }
+    EXPECT_EQ(std::tie(A.Caret, A.SelStart, A.SelEnd), std::tie(B.Caret, B.SelStart, B.SelEnd));
+}
+
+// Deleting a selection and pasting leave what a character at a time left,
+// on random memos whose lists may be shorter than their text.
+TEST(MemoEdits, SelectionsAndPastesLeaveWhatOneCharacterAtATimeLeft) {
+    std::mt19937 random(7);
+    auto pick = [&](int N) { return int(random() % uint32_t(N)); };
+    const TRDMemoFormat kinds[] = {Format(-16), Format(-20, fsBold), Format(-12, fsItalic), Format(-16, fsUnderline)};
+    auto fill = [&](TRDTextControl& M, int Seed) {
+        std::mt19937 r{uint32_t(Seed)};
+        const int length = int(r() % 40);
+        M.Text.clear();
+        for (int i = 0; i < length; ++i) M.Text.push_back("ab \n"[r() % 4]);
+        M.Formats.assign(kinds, kinds + 3);
+        for (auto& f : M.Formats) f.Count = int(r() % 3);
+        M.CharFormats.clear();
+        for (int i = 0; i < length - int(r() % 3); ++i) M.CharFormats.push_back(int32_t(r() % 4) - 1);
+        M.Caches.assign(size_t(std::max(0, length + 1 - int(r() % 4))), TRDMemoCharCache{});
+        for (auto& c : M.Caches) c = {uint16_t(r() % 9), uint16_t(r() % 9), 1, 2, int32_t(r() % 99), int32_t(r() % 99)};
+        M.CurrentFormat = kinds[r() % 4];
+        M.Caret = int(r() % uint32_t(length + 3)) - 1;
+        M.SelStart = int(r() % uint32_t(length + 3)) - 1;
+        M.SelEnd = int(r() % uint32_t(length + 4)) - 1;
+    };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        TRDTextControl a(nullptr), b(nullptr);
+        fill(a, round);
+        fill(b, round);
+        a.DeleteSelection();
+        if (b.SelEnd > b.SelStart) {
+            for (int i = std::min(b.SelEnd, b.GetLength()) - 1; i >= b.SelStart; --i) b.DeleteChar(i);
+            b.Caret = std::min(b.SelStart, b.GetLength());
+            b.SelStart = b.SelEnd = 0;
+        }
+        ExpectSameMemo(a, b);
+        std::string chars;
+        std::vector<TRDMemoFormat> records;
+        for (int i = pick(12); i > 0; --i) {
+            chars.push_back("xy\n"[pick(3)]);
+            records.push_back(kinds[pick(4)]);
+        }
+        const bool formatted = pick(2);
+        a.InsertChars(chars, formatted ? &records : nullptr);
+        for (size_t i = 0; i < chars.size(); ++i) {
+            if (formatted) b.CurrentFormat = records[i];
+            b.InsertChar(chars[i]);
+        }
+        ExpectSameMemo(a, b);
+    }
+}
+
+TEST_F(MemoTest, DeletingAndPastingCostInProportionToTheMemo) {
+    // The first quarter of a memo deleted, and a sixth of a memo's length
+    // pasted at its start, with Delete and Ctrl+V. The memos stay small
+    // enough for the processor's caches to hold both sizes alike.
+    std::map<int, std::string> texts;
+    auto text = [&](int Length) -> const std::string& {
+        std::string& t = texts[Length];
+        for (int i = int(t.size()); i < Length; ++i) t.push_back("memo text\n"[i % 10]);
+        return t;
+    };
+    auto held = [&](int Length) {
+        Hold(text(Length), {Format(-16), Format(-20, fsBold)});
+        for (size_t i = 0; i < M->CharFormats.size(); i += 3) {
+            M->CharFormats[i] = 1;
+            --M->Formats[0].Count;
+            ++M->Formats[1].Count;
+        }
+        M->Caches.assign(size_t(Length) + 1, TRDMemoCharCache{});
+    };
+    test::ExpectLinear(
+        [&](int Length, int Runs) {
+            double spent = 0;
+            for (int r = 0; r < Runs; ++r) {
+                held(Length);
+                M->SelStart = 0;
+                M->SelEnd = Length / 4;
+                WORD key = VK_DELETE;
+                const double start = test::ThreadNanoseconds();
+                M->KeyDown(key, 0);
+                spent += test::ThreadNanoseconds() - start;
+                EXPECT_EQ(M->GetLength(), Length - Length / 4);
+                EXPECT_EQ(M->Formats[1].Count, (Length + 2) / 3 - (Length / 4 + 2) / 3) << "the deleted ones uncounted";
+            }
+            return spent;
+        },
+        4000);
+    test::ExpectLinear(
+        [&](int Pasted, int Runs) {
+            double spent = 0;
+            for (int r = 0; r < Runs; ++r) {
+                held(6 * Pasted);
+                // Room made for the paste: the system's fresh pages are not the editor's work.
+                M->Text.reserve(size_t(7 * Pasted));
+                M->CharFormats.reserve(size_t(7 * Pasted));
+                M->Caches.reserve(size_t(7 * Pasted) + 1);
+                EXPECT_TRUE(SetClipboardText(text(Pasted)));
+                M->Caret = 0;
+                WORD key = 'V';
+                const double start = test::ThreadNanoseconds();
+                M->KeyDown(key, ssCtrl);
+                spent += test::ThreadNanoseconds() - start;
+                EXPECT_EQ(M->GetLength(), 7 * Pasted);
+                EXPECT_EQ(M->Caret, Pasted);
+            }
+            return spent;
+        },
+        1000);
 }
 
 TEST_F(MemoTest, ForeignPrivateBlockIsCheckedAndFallsBackToText) {

@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tess {
 namespace {
+
+HDC gTestDc = nullptr; // the DC a case of the surfaces' comparison draws on
 
 struct Started {
     uintptr_t Token = 0;
@@ -213,6 +216,76 @@ TEST(GdiplusDraw, DcOriginClipAndBottomUpSurfaces) {
         DeleteDC(dc);
         DeleteObject(bm);
     }
+}
+
+// A 24-bit surface is drawn on through a shadow that copies only what a
+// picture can reach: every pixel comes out as on a 32-bit surface, whatever
+// the transform, origin, clip or mode, and GDI's pixels between calls stay.
+TEST(GdiplusDraw, PicturesOnA24BitSurfaceGiveThePixelsOfA32BitOne) {
+    Started s;
+    TMemoryStream m;
+    const std::string bmp = SmallBmp();
+    m.Write(bmp.data(), int64_t(bmp.size()));
+    GpImage* img = nullptr;
+    ASSERT_EQ(GdipLoadImageFromStream(&m, &img), Ok);
+    struct Case {
+        const char* Name;
+        std::function<void(GpGraphics*)> Draw;
+    } cases[] = {
+        {"scaled to a fraction", [&](GpGraphics* g) { GdipDrawImageRect(g, img, 3.5f, 2.25f, 9.3f, 7.1f); }},
+        {"rotated and scaled",
+         [&](GpGraphics* g) {
+             GdipTranslateWorldTransform(g, 20, 5, 0);
+             GdipRotateWorldTransform(g, 30, 0);
+             GdipScaleWorldTransform(g, 2.5f, 1.5f, 0);
+             GdipDrawImageRect(g, img, 0.5f, 0.5f, 4, 4);
+         }},
+        {"nearest, copied over",
+         [&](GpGraphics* g) {
+             GdipSetInterpolationMode(g, InterpolationModeNearestNeighbor);
+             GdipSetCompositingMode(g, CompositingModeSourceCopy);
+             GdipDrawImageRect(g, img, 30.7f, 31.2f, 12, 3);
+         }},
+        {"mostly off the surface", [&](GpGraphics* g) { GdipDrawImageRect(g, img, -10.5f, -9, 15, 15); }},
+        {"far off", [&](GpGraphics* g) { GdipDrawImageRect(g, img, 1e12f, -1e12f, 5e12f, 4); }},
+        {"beside GDI's pixels",
+         [&](GpGraphics* g) {
+             GdipDrawImageRect(g, img, 2, 2, 8, 8);
+             SetPixel(gTestDc, 12, 12, RGB(1, 2, 3));
+             GdipDrawImageRect(g, img, 9.5f, 9.5f, 8, 8);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<COLORREF> seen[2];
+        for (WORD depth : {WORD(24), WORD(32)}) {
+            BITMAPINFO bi{};
+            bi.bmiHeader.biWidth = 40;
+            bi.bmiHeader.biHeight = 40;
+            bi.bmiHeader.biBitCount = depth;
+            void* bits = nullptr;
+            HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+            HDC dc = CreateCompatibleDC(nullptr);
+            SelectObject(dc, bm);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x) SetPixel(dc, x, y, RGB(x * 6, y * 6, (x ^ y) * 4));
+            SetViewportOrgEx(dc, 3, 1, nullptr);
+            IntersectClipRect(dc, 0, 0, 33, 36);
+            GpGraphics* g = nullptr;
+            ASSERT_EQ(GdipCreateFromHDC(dc, &g), Ok);
+            gTestDc = dc;
+            c.Draw(g);
+            GdipDeleteGraphics(g);
+            SetViewportOrgEx(dc, 0, 0, nullptr);
+            SelectClipRgn(dc, nullptr);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x) seen[depth == 32].push_back(GetPixel(dc, x, y));
+            DeleteDC(dc);
+            DeleteObject(bm);
+        }
+        EXPECT_EQ(seen[0], seen[1]);
+    }
+    GdipDisposeImage(img);
 }
 
 TEST(GdiplusDraw, SurfacesUpToTheSideLimitGetAGraphics) {

@@ -5,10 +5,12 @@
 #include "platform/shell/sysicons.h"
 
 #include "platform/classlib/graphics.h"
+#include "tests/support/lineartime.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 namespace tess {
@@ -62,6 +64,40 @@ TEST(SysIcons, TypesAndIconNamesFollowTheMimeDatabase) {
     }
     EXPECT_EQ(SysIconMimeType("A.CR2", false), "image/x-canon-cr2") << "extensions fold case";
     EXPECT_EQ(SysIconMimeType("x.nosuchext", false), "application/octet-stream");
+}
+
+// The longest extension the database knows names the type, however many dots
+// come before it, and a long dotted name costs in proportion to its length.
+TEST(SysIcons, LongDottedNamesAreTypedByTheirLongestKnownExtension) {
+    auto dots = [](int N) {
+        std::string s;
+        for (int i = 0; i < N; ++i) s += "a.";
+        return s;
+    };
+    struct Case {
+        const char* Tail;
+        const char* Short; // the same name with one dot before its tail
+    } cases[] = {
+        {"tar.gz", "a.tar.gz"}, {"TXT", "a.txt"}, {"cr2", "a.CR2"}, {"nosuchext", "x.nosuchext"}, {"", "a."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Tail);
+        const std::string mime = SysIconMimeType(c.Short, false);
+        EXPECT_EQ(SysIconMimeType(dots(5000) + c.Tail, false), mime);
+        EXPECT_EQ(SysIconMimeType("/dotted.dir.gz/" + dots(3) + c.Tail, false), mime);
+    }
+    EXPECT_EQ(SysIconMimeType("a.tar.gz", false), "application/x-compressed-tar");
+    EXPECT_EQ(SysIconMimeType(dots(3) + "Makefile", false), "application/octet-stream") << "a name, not an extension";
+    std::map<int, std::string> names;
+    test::ExpectLinear(
+        [&](int Dots, int Runs) {
+            std::string& n = names[Dots];
+            if (n.empty()) n = dots(Dots) + "txt";
+            const double start = test::ThreadNanoseconds();
+            for (int r = 0; r < Runs; ++r) EXPECT_EQ(SysIconMimeType(n, false), "text/plain");
+            return test::ThreadNanoseconds() - start;
+        },
+        20000);
 }
 
 TEST(SysIcons, IndicesAreSharedPerTypeAndDrawable) {

@@ -3,9 +3,13 @@
 // string routines and through the renderer; and the one-pass routines give
 // the texts the replacement rounds gave.
 
+#include "ui/html/htmlpicture.h"
 #include "ui/html/htmlrender.h"
 #include "ui/html/htmltags.h"
 
+#include "imaging/core/canvas.h"
+#include "imaging/library/startup.h"
+#include "tests/support/lineartime.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace tess {
@@ -139,6 +144,119 @@ TEST_F(CaptionLength, RenderingCostsInProportion) {
         };
         ExpectLinear(measure, c.Piece, c.N);
     }
+}
+
+// The processor time of Runs measures of Text on C.
+double Measures(TCanvas* C, const std::string& Text, const THTMLRenderOptions& Options, int Runs,
+                const std::function<void()>& Between = {}) {
+    double spent = 0;
+    for (int r = 0; r < Runs; ++r) {
+        if (Between) Between();
+        THTMLRenderOutput out;
+        const double start = test::ThreadNanoseconds();
+        HTMLRenderText(C, Text, Rect(0, 0, 400, 300), Options, out);
+        spent += test::ThreadNanoseconds() - start;
+    }
+    return spent;
+}
+
+TEST_F(CaptionLength, ALongDottedShellIconNameCostsInProportion) {
+    THTMLRenderOptions o;
+    o.MeasureOnly = true;
+    for (const char* kind : {"SSYS:", "LSYS:"}) {
+        SCOPED_TRACE(kind);
+        THTMLRenderOutput out = Measure(std::string("<IMG SRC=\"") + kind + "a.b.txt\">");
+        const int icon = out.ExtentX;
+        ASSERT_GT(icon, 0);
+        std::map<int, std::string> texts;
+        test::ExpectLinear(
+            [&](int Dots, int Runs) {
+                std::string& t = texts[Dots];
+                if (t.empty()) t = std::string("<IMG SRC=\"") + kind + Repeat("a.", Dots) + "txt\">";
+                EXPECT_EQ(Measure(t).ExtentX, icon) << "the icon of its last extension";
+                return Measures(C, t, o, Runs);
+            },
+            15000);
+    }
+}
+
+// Each source met twice: once made, once found. The captions stay under
+// 128 KB, as above.
+TEST_F(CaptionLength, ManyPictureSourcesCostInProportion) {
+    RDConnectUnits();
+    html::THTMLPictureCache cache;
+    THTMLRenderOptions o;
+    o.MeasureOnly = true;
+    o.PictureCache = &cache;
+    std::map<int, std::string> texts;
+    test::ExpectLinear(
+        [&](int Sources, int Runs) {
+            std::string& t = texts[Sources];
+            if (t.empty())
+                for (int i = 0; i < Sources; ++i) t += "<IMG SRC=\"x://" + std::to_string(i % (Sources / 2)) + "\">";
+            const double spent = Measures(C, t, o, Runs, [&] { cache.FreeAllPictures(); });
+            EXPECT_EQ(cache.GetCount(), Sources / 2) << "each source once";
+            return spent;
+        },
+        1000);
+}
+
+// A body picture tiled over an opaque label: each tile costs its own pixels,
+// on a 24-bit canvas as on a 32-bit one, and both give the same pixels.
+TEST_F(CaptionLength, ATiledBodyPictureCostsInProportionToTheLabel) {
+    RDConnectUnits();
+    RDGDIPInitialize();
+    html::TPictureContainer box(nullptr);
+    auto* item = box.GetItems()->Add();
+    item->Name = "dot";
+    {
+        TBitmap dot;
+        dot.SetPixelFormat(pf24bit);
+        dot.SetSize(1, 1);
+        dot.GetCanvas()->SetPixels(0, 0, TColor(0x3366CC));
+        TMemoryStream s;
+        dot.SaveToStream(&s);
+        s.SetPosition(0);
+        item->GetPicture()->LoadFromStream(&s);
+        ASSERT_EQ(item->GetPicture()->GetWidth(), 1);
+    }
+    THTMLRenderOptions o;
+    o.PictureContainer = &box;
+    const std::string text = "<BODY BACKGROUND=\"dot\">";
+    auto paint = [&](TBitmap& B) {
+        THTMLRenderOutput out;
+        B.GetCanvas()->GetBrush()->SetColor(clWhite);
+        B.GetCanvas()->FillRect(Rect(0, 0, B.GetWidth(), B.GetHeight()));
+        HTMLRenderText(B.GetCanvas(), text, Rect(0, 0, B.GetWidth(), B.GetHeight()), o, out);
+    };
+    std::map<int, std::unique_ptr<TBitmap>> labels;
+    test::ExpectLinear(
+        [&](int Area, int Runs) {
+            std::unique_ptr<TBitmap>& b = labels[Area];
+            if (!b) {
+                b = std::make_unique<TBitmap>();
+                b->SetPixelFormat(pf24bit);
+                b->SetSize(Area == 1 ? 200 : 400, Area == 1 ? 60 : 120);
+            }
+            double spent = 0;
+            for (int r = 0; r < Runs; ++r) {
+                const double start = test::ThreadNanoseconds();
+                paint(*b);
+                spent += test::ThreadNanoseconds() - start;
+            }
+            return spent;
+        },
+        1);
+    TBitmap wide;
+    wide.SetPixelFormat(pf32bit);
+    wide.SetSize(400, 120);
+    paint(wide);
+    TBitmap& narrow = *labels[4];
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 400; ++x) {
+            ASSERT_EQ(narrow.GetCanvas()->GetPixels(x, y), TColor(0x3366CC)) << x << ", " << y;
+            ASSERT_EQ(wide.GetCanvas()->GetPixels(x, y), TColor(0x3366CC)) << x << ", " << y;
+        }
 }
 
 // What the replacement rounds gave for mixed texts, kept byte for byte.

@@ -203,8 +203,31 @@ TEST_F(HtmlPicture, CacheAndContainerLookups) {
     a->LoadFromSource("file://a.gif");
     EXPECT_EQ(cache.PictureBySource("file://a.gif"), a);
     EXPECT_EQ(cache.PictureBySource("FILE://a.gif"), nullptr) << "the cache matches case";
+    // The first picture of a source is found, as its pictures' sources change.
+    auto source = [&](THTMLPicture* P, const std::string& S) {
+        P->Asynchronous = false;
+        P->LoadFromSource(S);
+    };
+    THTMLPicture* b = cache.CreatePicture();
+    THTMLPicture* c = cache.CreatePicture();
+    source(b, "x://1");
+    source(c, "file://a.gif");
+    EXPECT_EQ(cache.PictureBySource("file://a.gif"), a);
+    EXPECT_EQ(cache.PictureBySource("x://1"), b);
+    source(a, "x://2");
+    EXPECT_EQ(cache.PictureBySource("file://a.gif"), c) << "the next picture of the source";
+    EXPECT_EQ(cache.PictureBySource("x://2"), a);
+    c->Assign(a);
+    source(a, "x://3");
+    EXPECT_EQ(cache.PictureBySource("x://2"), c) << "a source taken by assignment";
+    THTMLPicture* d = cache.CreatePicture();
+    EXPECT_EQ(cache.PictureBySource(""), d) << "a picture not yet given a source";
+    source(b, "x://3");
+    EXPECT_EQ(cache.PictureBySource("x://3"), a);
+    EXPECT_EQ(cache.PictureBySource("x://1"), nullptr);
     cache.FreeAllPictures();
     EXPECT_EQ(cache.GetCount(), 0);
+    EXPECT_EQ(cache.PictureBySource("x://3"), nullptr);
     html::TPictureContainer box(nullptr);
     auto* item = box.GetItems()->Add();
     item->Name = "LOGO";

@@ -183,17 +183,22 @@ void THTMLPicture::LoadRCDataResource(HINSTANCE Instance, const std::string& Nam
 void THTMLPicture::LoadFromSource(const std::string& Source) {
     std::string up = UpperCase(Source);
     if (up.rfind("RES://", 0) == 0) {
-        FSource = Source;
+        SetSource(Source);
         if (Source.size() > 6) LoadRCDataResource(nullptr, Source.substr(6));
     } else if (up.rfind("FILE://", 0) == 0) {
-        FSource = Source;
+        SetSource(Source);
         if (Source.size() > 7) LoadFromFile(Source.substr(7));
     } else if (!Asynchronous) {
-        FSource = Source; // remembered, never fetched
+        SetSource(Source); // remembered, never fetched
     } else if (!FDownloadBusy) {
         // A download would start here; none is made, so the picture stays empty.
         FDownloadBusy = true;
     }
+}
+
+void THTMLPicture::SetSource(const std::string& Source) {
+    FSource = Source;
+    if (FCache) FCache->SourceChanged(FCacheIndex);
 }
 
 void THTMLPicture::SetFrame(int Value) {
@@ -227,7 +232,7 @@ void THTMLPicture::Assign(TPersistent* Source) {
     if (!src) return;
     FStretch = src->FStretch;
     FFrame = src->FFrame;
-    FSource = src->FSource;
+    SetSource(src->FSource);
     FData->Clear();
     if (src->FData->GetSize() > 0) FData->Write(src->FData->GetMemory(), src->FData->GetSize());
     if (src->FEmpty || FData->GetSize() == 0) return;
@@ -245,13 +250,28 @@ void THTMLPicture::Assign(TPersistent* Source) {
 
 THTMLPicture* THTMLPictureCache::CreatePicture() {
     FItems.push_back(std::make_unique<THTMLPicture>());
+    FItems.back()->FCache = this;
+    FItems.back()->FCacheIndex = FItems.size() - 1;
     return FItems.back().get();
 }
 
+void THTMLPictureCache::FreeAllPictures() {
+    FItems.clear();
+    FBySource.clear();
+    FIndexed = 0;
+}
+
+void THTMLPictureCache::SourceChanged(size_t Index) {
+    if (Index >= FIndexed) return;
+    FBySource.clear();
+    FIndexed = 0;
+}
+
 THTMLPicture* THTMLPictureCache::PictureBySource(const std::string& Source) const {
-    for (const auto& p : FItems)
-        if (p->GetSource() == Source) return p.get();
-    return nullptr;
+    for (; FIndexed < FItems.size(); ++FIndexed)
+        FBySource.try_emplace(FItems[FIndexed]->GetSource(), FItems[FIndexed].get());
+    const auto found = FBySource.find(Source);
+    return found == FBySource.end() ? nullptr : found->second;
 }
 
 TPictureItem::TPictureItem(TCollection* Collection)

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tess {
@@ -29,6 +30,8 @@ namespace tess {
 class IPicture;
 
 namespace html {
+
+class THTMLPictureCache;
 
 class THTMLPicture : public TGraphic {
 public:
@@ -87,6 +90,9 @@ public:
     std::function<void(TObject* Sender, const std::string& Err)> OnDownLoadError;
 
 private:
+    friend class THTMLPictureCache;
+    // Tells the owning cache, which finds its pictures by source.
+    void SetSource(const std::string& Source);
     // Loads the stream's bytes and decodes; Raise false swallows a failure (empty picture).
     bool LoadBytes(TStream* Stream, bool Raise, bool Notify);
     std::vector<uint8_t> FrameBytes();
@@ -97,6 +103,8 @@ private:
     bool FStretch = false;
     std::unique_ptr<IPicture> FPicture;
     std::string FSource;
+    THTMLPictureCache* FCache = nullptr; // the cache that owns this picture, if any
+    size_t FCacheIndex = 0;
     bool FDownloadBusy = false;
     int FFrame = 1;
     int FFrameCount = -1;
@@ -117,10 +125,18 @@ public:
     THTMLPicture* PictureBySource(const std::string& Source) const;
     THTMLPicture* PictureAt(int Index) const { return FItems.at(size_t(Index)).get(); }
     int GetCount() const { return int(FItems.size()); }
-    void FreeAllPictures() { FItems.clear(); }
+    void FreeAllPictures();
 
 private:
+    friend class THTMLPicture;
+    void SourceChanged(size_t Index);
+
     std::vector<std::unique_ptr<THTMLPicture>> FItems;
+    // The first picture of each source among the first FIndexed items, so that
+    // a caption's many sources are each found at once. A picture whose source
+    // changes inside that range sends the index back to empty.
+    mutable std::unordered_map<std::string, THTMLPicture*> FBySource;
+    mutable size_t FIndexed = 0;
 };
 
 class TPictureItem : public TCollectionItem {
