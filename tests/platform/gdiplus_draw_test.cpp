@@ -182,19 +182,36 @@ TEST(GdiplusDraw, DrawImageWithColourKeyLeavesKeyedPixelsTransparent) {
     GdipDisposeImage(img);
 }
 
+// A bottom-up DIB section of Side x Side at Depth bits, selected into a
+// memory DC of its own; both go with it.
+struct TDibDc {
+    HBITMAP Bitmap = nullptr;
+    HDC Dc = nullptr;
+    TDibDc(int Side, WORD Depth) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biWidth = Side;
+        bi.bmiHeader.biHeight = Side;
+        bi.bmiHeader.biBitCount = Depth;
+        void* bits = nullptr;
+        Bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        Dc = CreateCompatibleDC(nullptr);
+        SelectObject(Dc, Bitmap);
+    }
+    ~TDibDc() {
+        DeleteDC(Dc);
+        DeleteObject(Bitmap);
+    }
+    TDibDc(const TDibDc&) = delete;
+    TDibDc& operator=(const TDibDc&) = delete;
+};
+
 TEST(GdiplusDraw, DcOriginClipAndBottomUpSurfaces) {
     Started s;
     for (WORD depth : {WORD(24), WORD(32)}) {
         SCOPED_TRACE(depth);
         // A bottom-up 24-bit DIB section: drawn through a shadow copy.
-        BITMAPINFO bi{};
-        bi.bmiHeader.biWidth = 16;
-        bi.bmiHeader.biHeight = 16;
-        bi.bmiHeader.biBitCount = depth;
-        void* bits = nullptr;
-        HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC dc = CreateCompatibleDC(nullptr);
-        SelectObject(dc, bm);
+        TDibDc dib(16, depth);
+        HDC dc = dib.Dc;
         SetViewportOrgEx(dc, 4, 4, nullptr);
         IntersectClipRect(dc, 0, 0, 4, 4);
         GpGraphics* g = nullptr;
@@ -213,8 +230,6 @@ TEST(GdiplusDraw, DcOriginClipAndBottomUpSurfaces) {
         EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0));
         GdipDeleteBrush(b);
         GdipDeleteGraphics(g);
-        DeleteDC(dc);
-        DeleteObject(bm);
     }
 }
 
@@ -259,14 +274,8 @@ TEST(GdiplusDraw, PicturesOnA24BitSurfaceGiveThePixelsOfA32BitOne) {
         SCOPED_TRACE(c.Name);
         std::vector<COLORREF> seen[2];
         for (WORD depth : {WORD(24), WORD(32)}) {
-            BITMAPINFO bi{};
-            bi.bmiHeader.biWidth = 40;
-            bi.bmiHeader.biHeight = 40;
-            bi.bmiHeader.biBitCount = depth;
-            void* bits = nullptr;
-            HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-            HDC dc = CreateCompatibleDC(nullptr);
-            SelectObject(dc, bm);
+            TDibDc dib(40, depth);
+            HDC dc = dib.Dc;
             for (int y = 0; y < 40; ++y)
                 for (int x = 0; x < 40; ++x) SetPixel(dc, x, y, RGB(x * 6, y * 6, (x ^ y) * 4));
             SetViewportOrgEx(dc, 3, 1, nullptr);
@@ -280,8 +289,6 @@ TEST(GdiplusDraw, PicturesOnA24BitSurfaceGiveThePixelsOfA32BitOne) {
             SelectClipRgn(dc, nullptr);
             for (int y = 0; y < 40; ++y)
                 for (int x = 0; x < 40; ++x) seen[depth == 32].push_back(GetPixel(dc, x, y));
-            DeleteDC(dc);
-            DeleteObject(bm);
         }
         EXPECT_EQ(seen[0], seen[1]);
     }
