@@ -18,6 +18,7 @@ struct GpGraphics {
     bool Direct = true;                 // false: a shadow copy synchronised around each call
     // The shadow's memory, never cleared: each call copies in what it reaches.
     std::unique_ptr<uint8_t[]> ShadowBits;
+    size_t ShadowBytes = 0;
     RECT ShadowReach{};        // what the call under way copied into the shadow
     POINT Origin;              // surface pixel of logical (0,0)
     int Width = 0, Height = 0; // of the surface

@@ -12,6 +12,8 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace tess {
 
@@ -338,6 +340,35 @@ void GdipDebugDrawWhole(bool Whole) { gDrawWhole = Whole; }
 
 // ---- Graphics --------------------------------------------------------------
 
+namespace {
+
+// Shadow memory a thread's graphics gave back, for its next ones: a picture
+// tiled over a label makes a graphics for each tile, and each would otherwise
+// ask the allocator for the whole surface. A few blocks are kept, none larger
+// than a window's.
+struct TShadowPool {
+    static constexpr size_t kMostKept = 2, kLargestKept = size_t(8) << 20;
+    std::vector<std::pair<std::unique_ptr<uint8_t[]>, size_t>> Kept;
+    std::unique_ptr<uint8_t[]> Take(size_t Bytes) {
+        for (auto& k : Kept)
+            if (k.second == Bytes) {
+                std::unique_ptr<uint8_t[]> block = std::move(k.first);
+                k = std::move(Kept.back());
+                Kept.pop_back();
+                return block;
+            }
+        return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[Bytes]);
+    }
+    void Give(std::unique_ptr<uint8_t[]> Block, size_t Bytes) {
+        if (!Block || Bytes > kLargestKept) return;
+        if (Kept.size() == kMostKept) Kept.erase(Kept.begin());
+        Kept.emplace_back(std::move(Block), Bytes);
+    }
+};
+thread_local TShadowPool ShadowPool;
+
+} // namespace
+
 GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** Graphics) {
     if (!Graphics) return InvalidParameter;
     *Graphics = nullptr;
@@ -365,7 +396,8 @@ GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** Graphics) {
     if (!g->Direct) {
         // Left uncleared: a small picture drawn on a large surface costs its own size.
         const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, s.Width);
-        g->ShadowBits.reset(new (std::nothrow) uint8_t[size_t(stride) * size_t(s.Height)]);
+        g->ShadowBytes = size_t(stride) * size_t(s.Height);
+        g->ShadowBits = ShadowPool.Take(g->ShadowBytes);
         if (!g->ShadowBits) return OutOfMemory;
         g->Surface =
             cairo_image_surface_create_for_data(g->ShadowBits.get(), CAIRO_FORMAT_RGB24, s.Width, s.Height, stride);
@@ -408,6 +440,7 @@ GpStatus GdipDeleteGraphics(GpGraphics* G) {
     if (!G) return InvalidParameter;
     if (G->LentDc && G->Image) DeleteDC(G->LentDc);
     cairo_surface_destroy(G->Surface);
+    ShadowPool.Give(std::move(G->ShadowBits), G->ShadowBytes);
     delete G;
     return Ok;
 }
