@@ -390,7 +390,7 @@ void TBatchRun::ProcTIFF(const std::string& RawPath) {
         return;
     // An older output must not pass for this conversion's, nor keep its
     // checksum; it waits aside until the new one is whole.
-    if (!BeginStep(step, {raw, folder, {}, folderId.empty() ? "-" : folderId})) return;
+    if (!BeginStep(step, {raw, folder, {}, folderId})) return;
 
     FStepName = step;
     TProcessResult r = Proc(ScriptPath(), true, FParameters.CreationFlags);

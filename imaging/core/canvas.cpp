@@ -185,8 +185,8 @@ bool PayTextNs(double Ns) {
 bool PayText(TCanvas* Canvas, const std::string& Text, bool Drawn, const TRect* Clip = nullptr) {
     if (RDLoadWorkBudget() <= 0) return true; // outside a load
     const int64_t glyphs = Glyphs(Text);
-    if (glyphs > kLongText) return PayTextNs(double(glyphs) * (Drawn ? kLongTextNs : kMeasuredNs));
     if (!Drawn) return PayTextNs(double(glyphs) * kMeasuredNs);
+    if (glyphs > kLongText) return PayTextNs(double(glyphs) * kLongTextNs);
     LOGFONT lf{};
     GetObject(Canvas->GetFont()->GetHandle(), sizeof lf, &lf);
     const double height = std::max(std::abs(double(lf.lfHeight)), 1.0) * 1.25;

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -41,23 +40,22 @@ namespace {
 
 constexpr char CreateError[] = "Error on creating PNG";
 
-// The codec's own words for why it stopped, kept for the reader's reason.
+// Whether the codec stopped at a side past the limits the reader set (it
+// warns of it, then stops at the header), for the reader's reason.
 struct TCodecError {
-    char Text[160] = {};
-    bool PastLimit = false; // a side past the limits the reader set: the codec only warns of it
+    bool PastLimit = false;
 };
+void NoteLimit(png_structp Png, png_const_charp Message) {
+    if (auto* e = static_cast<TCodecError*>(png_get_error_ptr(Png)); e && Message && std::strstr(Message, "user limit"))
+        e->PastLimit = true;
+}
 
 [[noreturn]] void JumpOut(png_structp Png, png_const_charp Message) {
-    if (auto* e = static_cast<TCodecError*>(png_get_error_ptr(Png)); e && Message)
-        std::snprintf(e->Text, sizeof e->Text, "%s", Message);
+    NoteLimit(Png, Message);
     png_longjmp(Png, 1);
     __builtin_unreachable(); // the library's jump never returns; its loaded pointer does not say so
 }
 void IgnoreWarning(png_structp, png_const_charp) {}
-void NoteWarning(png_structp Png, png_const_charp Message) {
-    if (auto* e = static_cast<TCodecError*>(png_get_error_ptr(Png)); e && Message && std::strstr(Message, "user limit"))
-        e->PastLimit = true;
-}
 
 int PixelsPerMetreToDpi(png_uint_32 PixelsPerMetre) {
     return int(std::nearbyint(double(PixelsPerMetre) / 100.0 * 2.54));
@@ -823,7 +821,7 @@ void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     c.ParamsOnly = ParamsOnly;
 
     TCodecError error;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, JumpOut, NoteWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, JumpOut, NoteLimit);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
@@ -839,8 +837,7 @@ void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     }
     png_destroy_read_struct(&png, &info, nullptr);
     // A side past the limit is the file's size, not damage.
-    if (!ok && !Progress.FailReason && (error.PastLimit || std::strstr(error.Text, "user limit")))
-        Fail(c, "image larger than the pixel limit");
+    if (!ok && !Progress.FailReason && error.PastLimit) Fail(c, "image larger than the pixel limit");
     if (!ok) Fail(c, Progress.FailReason ? Progress.FailReason : "damaged PNG data");
     // Rows no pass reached are black rather than whatever the memory held.
     if (c.Allocated)

@@ -308,7 +308,6 @@ void TRododUzIO::LoadFromBuffer(const void* Buffer, int32_t Size, int32_t FileTy
 
 void TRododUzIO::SaveToFile(const std::wstring& FileName) {
     if (FileName.empty()) return;
-    FLoadFailReason.clear();
     std::wstring ext = RDExtractFileExtW(FileName, true);
     for (const TSaveExt& s : kSaveExtensions) {
         if (ext == s.Ext.View()) {
@@ -317,6 +316,7 @@ void TRododUzIO::SaveToFile(const std::wstring& FileName) {
             return;
         }
     }
+    FLoadFailReason.clear();
     TRDFileFormatInfo* row = RDFormatRegistryFindByExt(ext);
     if (!row || !row->WriteRoutine) {
         Aborting = true;
